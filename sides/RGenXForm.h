@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "geometry/RApi.h"
+#include "geometry/RBoxPoint.h"
+#include "geometry/RList.h"
+#include "sides/RBaseXForm.h"
+
+/**
+ * General curved side (type code 4): a chain of cubic Bezier segments through the start
+ * handle, the owned middle handles (list order, index 0 next to the start) and the end
+ * handle, its segment chosen by where the middle handles lie along the chord.
+ *
+ * Any number of middle handles works, from none to tens of thousands; every eval is O(n)
+ * and allocates nothing. The list may be edited through middle(); every operation reads its
+ * current length. There is no assignment (the side holds a pointer to its own list).
+ */
+class QUADRIX_API RGenXForm : public RBaseXForm {
+public:
+    /// n middle handles evenly along the chord; n <= 0 gives none.
+    RGenXForm(RBoxPoint& start, RBoxPoint& end, int n);
+    /// Shares other's start and end handles; the middle handles are copied into a list of
+    /// the copy's own.
+    RGenXForm(const RGenXForm& other);
+    RGenXForm& operator=(const RGenXForm&) = delete;
+    ~RGenXForm() override;
+
+    /// The side's list of middle handles, for reading, moving, adding and removing.
+    RList<RBoxPoint>& middle() { return *list_; }
+    /// The number of middle handles in the list.
+    int getMidPointNum() const { return static_cast<int>(list_->length()); }
+
+    /**
+     * Point of the side for t. Outside [0, 1] (and for t = NaN) see below: t < 0 or t > 1
+     * give the extended straight chord. A t in [0, 1] for which no knot interval matches
+     * (a NaN t, or a NaN or infinite middle handle) gives (0, 0). eval(1) lies slightly
+     * short of the end handle, since the last knot is 1.01.
+     */
+    RBoxPoint& eval(double t) override;
+    /// Returns the inverse result (0.0, never computed): the general side has no inverse.
+    double& evalinv(const RBoxPoint& p) override;
+    /// Moves every middle handle, then the start and end handles; returns 0.
+    int moverel(double dx, double dy) override;
+    /// The first middle handle in list order that is hit, its list index stored in index;
+    /// null (index untouched) when none is.
+    RBoxPoint* hit(double x, double y, int& index, double tol) override;
+    /// Scales the result point and every middle handle.
+    void scaleData(double sx, double sy) override;
+
+private:
+    RList<RBoxPoint>* list_;
+    RBoxPoint result_;
+    RList<RBoxPoint> middle_;
+    double inverse_;
+};
