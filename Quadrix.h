@@ -3,6 +3,7 @@
 #pragma once
 
 #include "deform/RArcToBezier.h"
+#include "deform/RBezierDeform.h"
 #include "deform/RCirSpline.h"
 #include "geometry/R2DTrans.h"
 #include "geometry/RApi.h"
@@ -16,6 +17,7 @@
 #include "persistence/RStream.h"
 #include "quadrix/RMoveBox.h"
 #include "quadrix/RQuadrix.h"
+#include "quadrix/RQuadrixPreset.h"
 #include "sides/RBaseXForm.h"
 #include "sides/RCirXForm.h"
 #include "sides/RGenXForm.h"

@@ -267,6 +267,9 @@ protected:
     static int readLgcGenXForm(RStream& stream, short precision, RGenXForm* side);
 
 private:
+    // Internal tests and fuzz targets reach the search internals through this (not installed).
+    friend struct RQuadrixInternals;
+
     void freeSides();
 
     RBoxPoint handles_[8];
