@@ -31,9 +31,11 @@ public:
     int getMidPointNum() const { return static_cast<int>(list_->length()); }
 
     /**
-     * Point of the side for t. Outside [0, 1] (and for t = NaN) see below: t < 0 or t > 1
-     * give the extended straight chord. A t in [0, 1] for which no knot interval matches
-     * (a NaN t, or a NaN or infinite middle handle) gives (0, 0). eval(1) lies slightly
+     * Point of the side for t. t < 0 or t > 1 give the extended straight chord. A t for
+     * which no knot interval matches gives (0, 0): a NaN t, or a t that only intervals
+     * bounded by a NaN knot would hold (a middle handle with a NaN coordinate, or an
+     * infinite one whose foot on the chord works out as 0 * inf). An infinite knot is an ordinary
+     * bound; a segment that ends at an infinite handle gives NaN points. eval(1) lies slightly
      * short of the end handle, since the last knot is 1.01.
      */
     RBoxPoint& eval(double t) override;
