@@ -46,7 +46,8 @@ public:
     }
 
     /// Arc length of the segment to a relative 1e-9 or better (adaptive Gauss-Legendre);
-    /// the argument is ignored. A segment collapsed to a point gives 0; NaN control points NaN.
+    /// the argument is ignored. A segment collapsed to a point gives 0, a NaN control point
+    /// NaN and an infinite one (with none NaN) +inf. The work is bounded for every input.
     double length(double unused) const;
 
     /// Every control point's x times sx and y times sy.

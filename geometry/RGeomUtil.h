@@ -11,7 +11,8 @@ QUADRIX_API int IS_ZERO(double value, double tol);
  * Centre of the circle through a, b and c, written to *centre; returns 0.
  * Returns non-zero and writes nothing when the points count as collinear,
  * |2 * signed area| <= 1e-8 * (largest squared side length), coincident points included,
- * or when any input is not finite.
+ * or when any input is not finite (or the centre would overflow). The test is relative, so
+ * a handle placed on its chord up to rounding always counts as collinear, at any scale.
  */
 QUADRIX_API int computeCentre(RCoord<double>* centre, const RCoord<double>& a,
                               const RCoord<double>& b, const RCoord<double>& c);
@@ -36,7 +37,9 @@ QUADRIX_API int intersect(RCoord<double>* out, const RCoord<double>& a1, const R
  * angle radians (or by at least pi - angle: opposite directions count), and c and d each lie
  * within dist of the infinite line through a and b. A zero-length a-b uses the line through
  * c and d instead; when both are single points they must lie within dist of each other.
- * Any NaN input gives 0.
+ * A zero-length c-d has no direction and is tested by distance only. Both tolerances are
+ * inclusive; a negative dist accepts nothing. A non-finite coordinate or a NaN tolerance
+ * gives 0.
  */
 QUADRIX_API int collinear(const RCoord<double>& a, const RCoord<double>& b, const RCoord<double>& c,
                           const RCoord<double>& d, double dist, double angle);
@@ -46,6 +49,10 @@ QUADRIX_API double crossProduct(const RCoord<double>& a, const RCoord<double>& b
                                 const RCoord<double>& c, const RCoord<double>& d);
 
 /// a < b ? a : b. With a NaN first argument the second wins, so a seeded box survives.
-inline double min(double a, double b) { return a < b ? a : b; }
+inline double min(double a, double b) {
+    return a < b ? a : b;
+}
 /// a > b ? a : b. With a NaN first argument the second wins, so a seeded box survives.
-inline double max(double a, double b) { return a > b ? a : b; }
+inline double max(double a, double b) {
+    return a > b ? a : b;
+}

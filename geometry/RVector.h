@@ -46,7 +46,8 @@ public:
     }
 
     /// Turned a right angle, same length: s > 0 gives (-y, x) (counter-clockwise, so
-    /// v.cross(v.ortho(1)) > 0 for every non-zero v), any other s gives (y, -x).
+    /// v.cross(v.ortho(1)) > 0 for every non-zero v whose squared length does not underflow),
+    /// any other s gives (y, -x).
     RVector ortho(int s) const { return s > 0 ? RVector(-y_, x_) : RVector(y_, -x_); }
 
     /// Reflection across the line of axis: the component along axis is kept, the component
