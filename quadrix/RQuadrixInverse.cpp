@@ -1,1 +1,345 @@
 // SPDX-License-Identifier: MIT
+// The inverse mapping: a bracketed coarse-to-fine search over s, with t derived in closed
+// form for each candidate.
+#include <cmath>
+#include <limits>
+
+#include "geometry/RBoxPoint.h"
+#include "geometry/RCoord.h"
+#include "geometry/RGeomUtil.h"
+#include "geometry/RTolerances.h"
+#include "geometry/RVector.h"
+#include "quadrix/RQuadrix.h"
+#include "quadrix/RQuadrixInternals.h"
+#include "sides/RBaseXForm.h"
+#include "sides/RLineXForm.h"
+
+namespace {
+
+using quadrix_tol::kEnvelopeZero;
+
+// Bracket used when an estimate line misses side 3's chord, and the limits at which the
+// bracket check stops widening.
+constexpr double kFallbackLo = -100.0;
+constexpr double kFallbackHi = 100.0;
+// An estimate narrower than this is widened by kNarrowWidening instead of by its width.
+constexpr double kNarrowEstimate = 0.01;
+constexpr double kNarrowWidening = 0.1;
+// Step of the first scan while the bracket is at most kWideBracket wide; a wider bracket is
+// cut into kWideSteps steps instead, so that the first scan never costs more than that.
+constexpr double kFirstStep = 0.1;
+constexpr double kWideBracket = 1000.0;
+constexpr double kWideSteps = 10000.0;
+// Each scan shrinks the step by this factor; the search stops once the shrunk step is at
+// most kFinestStep or the best Manhattan miss is at most kGoal.
+constexpr double kShrink = 0.1;
+constexpr double kFinestStep = 1e-5;
+constexpr double kGoal = 1e-4;
+// First step of the rescan over s in [0, 1].
+constexpr double kRescanStep = 0.01;
+
+bool finite(const RCoord<double>& c) {
+    return std::isfinite(c.xval()) && std::isfinite(c.yval());
+}
+
+// Codes 0 and <= -2 build straight side objects; 1, -1 and >= 2 curved ones.
+bool straightCode(int code) {
+    return !(code == 1 || code == -1 || code >= 2);
+}
+
+bool inUnitRange(double v) {
+    return v >= 0.0 && v <= 1.0;
+}
+
+struct Candidate {
+    double t;
+    double miss;
+    // Signed miss in the coordinate that t was not taken from, and which one that is.
+    double residual;
+    bool fromX;
+};
+
+struct ScanResult {
+    double s;
+    double best;
+    double lastStep;  // the step of the last scan made
+};
+
+class Search {
+public:
+    Search(RBaseXForm& side3, RBaseXForm& side2, const RBoxPoint& p, RQuadrixSearchStats& stats)
+        : side3_(side3)
+        , side2_(side2)
+        , p_(p)
+        , stats_(stats) {}
+
+    // t for s, taken from whichever coordinate separates the two sides more, and how far
+    // the blended point misses p (in effect the miss in the other coordinate).
+    Candidate at(double s) {
+        // Each side's result is its own member, overwritten by its next eval: copy.
+        const RBoxPoint a = side3_.eval(s);
+        const RBoxPoint b = side2_.eval(s);
+        stats_.evaluations += 2;
+        const double dx = a.xval() - b.xval();
+        const double dy = a.yval() - b.yval();
+        const bool fromX = std::fabs(dx) > std::fabs(dy);
+        double t;
+        if (fromX) {
+            t = std::fabs(dx) < kEnvelopeZero ? 0.0 : (p_.xval() - b.xval()) / dx;
+        } else {
+            t = std::fabs(dy) < kEnvelopeZero ? 0.0 : (p_.yval() - b.yval()) / dy;
+        }
+        const RCoord<double> blend((1.0 - t) * b.xval() + t * a.xval(),
+                                   (1.0 - t) * b.yval() + t * a.yval());
+        const double residual = fromX ? blend.yval() - p_.yval() : blend.xval() - p_.xval();
+        return {t, blend.manhattanDistance(p_), residual, fromX};
+    }
+
+    // Whether the signed miss changes sign between s - h and s + h: s then lies within a
+    // step of a root, however large the miss at s itself (which scales with the envelope:
+    // the 1e-4 goal is out of reach of a 1e-5 step on an envelope some tens of units wide).
+    bool bracketsRoot(double s, double h) {
+        const Candidate below = at(s - h);
+        const Candidate above = at(s + h);
+        if (below.fromX != above.fromX) {
+            return false;
+        }
+        return (below.residual <= 0.0 && above.residual >= 0.0) ||
+               (below.residual >= 0.0 && above.residual <= 0.0);
+    }
+
+    // Widens [lo, hi] one end at a time until the cross-lines of the envelope at its ends
+    // enclose p, or an end passes +-100. "While lo > -100 and hi < 100" rather than "until
+    // lo <= -100 or hi >= 100", so that a NaN end stops it too.
+    void bracket(double& lo, double& hi, double d) {
+        do {
+            const RBoxPoint aLo = side3_.eval(lo);
+            const RBoxPoint aHi = side3_.eval(hi);
+            const RBoxPoint bLo = side2_.eval(lo);
+            const RBoxPoint bHi = side2_.eval(hi);
+            stats_.evaluations += 4;
+            ++stats_.bracketPasses;
+            const RVector<double> u = bLo - aLo;
+            const double c1 = u.cross(p_ - aLo);
+            const double c2 = u.cross(bHi - aLo);
+            if (c1 * c2 <= 0) {
+                lo = lo - d;
+            } else {
+                const RVector<double> w = bHi - aHi;
+                const double c3 = w.cross(p_ - aHi);
+                const double c4 = w.cross(bLo - aHi);
+                if (c3 * c4 > 0) {
+                    return;
+                }
+                hi = hi + d;
+            }
+        } while (lo > kFallbackLo && hi < kFallbackHi &&
+                 stats_.bracketPasses < RQuadrixInternals::kMaxBracketPasses);
+    }
+
+    // Coarse-to-fine scan of [lo, hi) from step. s advances by repeated addition and the
+    // step shrinks by repeated multiplication, so that the candidates are those of every
+    // other faithful search; ties keep the smaller s. Each scan is bounded by a candidate
+    // count as well, since s + step == s once |s| is large enough and s would never reach
+    // hi.
+    ScanResult scan(double lo, double hi, double step, bool main) {
+        double best = std::numeric_limits<double>::infinity();
+        double bestS = lo;
+        double s = lo;
+        double lastStep = step;
+        long cap = RQuadrixInternals::kMaxFirstScanCandidates;
+        for (long refinements = 0;; ++refinements) {
+            const double n = std::ceil((hi - s) / step) + 2.0;
+            long count = cap;
+            if (n < static_cast<double>(cap)) {
+                count = n > 0.0 ? static_cast<long>(n) : 0;
+            }
+            long k = 0;
+            for (; k < count && s < hi; ++k) {
+                const Candidate c = at(s);
+                if (c.miss < best) {
+                    best = c.miss;
+                    bestS = s;
+                }
+                s = s + step;
+            }
+            stats_.candidates += k;
+            if (main && refinements == 0) {
+                stats_.firstScanCandidates = k;
+            }
+            ++stats_.scans;
+            lastStep = step;
+
+            s = bestS - step;
+            hi = bestS + step;
+            step = step * kShrink;
+            if (step <= kFinestStep || best <= kGoal) {
+                break;
+            }
+            // A step below bestS's resolution would scan one point over and over.
+            if (bestS + step == bestS || bestS - step == bestS) {
+                break;
+            }
+            if (refinements + 1 >= RQuadrixInternals::kMaxRefineScans) {
+                break;
+            }
+            cap = RQuadrixInternals::kMaxRefineCandidates;
+        }
+        return {bestS, best, lastStep};
+    }
+
+private:
+    RBaseXForm& side3_;
+    RBaseXForm& side2_;
+    const RBoxPoint& p_;
+    RQuadrixSearchStats& stats_;
+};
+
+}  // namespace
+
+void RQuadrixInternals::inverseTs(RQuadrix& q, const RBoxPoint& point, double& sOut, double& tOut,
+                                  RQuadrixSearchStats& stats) {
+    stats = RQuadrixSearchStats();
+    // A copy: the point may be one of the sides' own result points, which the search
+    // overwrites, or share storage with s or t.
+    const RBoxPoint p(point);
+    RBoxPoint* h = q.handles_;
+    const RBoxPoint& c0 = h[0];
+    const RBoxPoint& c1 = h[1];
+    const RBoxPoint& c2 = h[2];
+    const RBoxPoint& c3 = h[3];
+
+    // A NaN would make every bracket comparison false, and an infinity every step vanish.
+    if (!finite(p) || !finite(c0) || !finite(c1) || !finite(c2) || !finite(c3)) {
+        stats.miss = std::numeric_limits<double>::quiet_NaN();
+        sOut = std::numeric_limits<double>::quiet_NaN();
+        tOut = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+
+    Search search(*q.side3_, *q.side2_, p, stats);
+
+    // 1. Estimate: where lines through p parallel to the straight sides cross side 3's chord,
+    // as parameters of that chord.
+    double lo = kFallbackLo;
+    double hi = kFallbackHi;
+    double s = 0.0;
+    double t = 0.0;
+    double best = std::numeric_limits<double>::infinity();
+    double lastStep = 0.0;  // 0 when no scan made the answer
+    bool answered = false;
+    RBoxPoint x1;
+    RBoxPoint x2;
+    const RVector<double> vA = c0 - c2;
+    const RVector<double> vB = c1 - c3;
+    if (intersect(&x1, c2, c3, p, p + vA) == 0 && intersect(&x2, c2, c3, p, p + vB) == 0) {
+        RLineXForm chord(h[2], h[3]);
+        const double e1 = chord.evalinv(x1);
+        const double e2 = chord.evalinv(x2);
+        // A chord whose x extent barely passes the zero test can send a parameter to
+        // infinity; such an estimate is no better than none.
+        if (std::isfinite(e1) && std::isfinite(e2)) {
+            if (e1 == e2) {
+                // Equal estimates are exact only where the cross-lines run parallel to side
+                // 0, as with straight sides; there the search is skipped.
+                if (straightCode(q.code2_) && straightCode(q.code3_)) {
+                    stats.shortcut = true;
+                    stats.miss = std::numeric_limits<double>::quiet_NaN();
+                    const double te = search.at(e1).t;
+                    sOut = e1;
+                    tOut = te;
+                    return;
+                }
+                // A curved side's estimate stands only if it already meets the goal; else
+                // it is searched like any other.
+                const Candidate c = search.at(e1);
+                if (c.miss <= kGoal) {
+                    stats.shortcut = true;
+                    answered = true;
+                    s = e1;
+                    t = c.t;
+                    best = c.miss;
+                }
+            }
+            lo = e1 < e2 ? e1 : e2;
+            hi = e1 < e2 ? e2 : e1;
+        }
+    }
+
+    if (!answered) {
+        // 2. Widen by the estimate's width (or 0.1 for a narrow one), kept for step 3.
+        double d = hi - lo;
+        if (d < kNarrowEstimate) {
+            d = kNarrowWidening;
+        }
+        lo = lo - d;
+        hi = hi + d;
+        if (!std::isfinite(lo) || !std::isfinite(hi) || !std::isfinite(hi - lo)) {
+            d = kFallbackHi - kFallbackLo;
+            lo = kFallbackLo - d;
+            hi = kFallbackHi + d;
+        }
+
+        // 3. Bracket check against the curved sides.
+        search.bracket(lo, hi, d);
+
+        // 4. Coarse-to-fine scan; a bracket too wide for 0.1 steps gets 10,000 steps.
+        const double width = hi - lo;
+        const double step = width <= kWideBracket ? kFirstStep : width / kWideSteps;
+        const ScanResult r = search.scan(lo, hi, step, true);
+        // 5. t from the final s.
+        s = r.s;
+        best = r.best;
+        lastStep = r.lastStep;
+        t = search.at(s).t;
+    }
+
+    // The scan's first grid can favour a dip in the miss beyond the envelope over the true
+    // root inside it, and the refinements only look near the first grid's best. An answer
+    // stands when it lies in [0, 1] and meets the goal or lies within a step of a root.
+    // Otherwise the unit range is scanned once more, and its answer taken if it stands, or
+    // if the first answer missed the goal and this one misses by less. A point outside the
+    // envelope keeps the answer it found unless it lies within the search's resolution of
+    // the envelope.
+    auto stands = [&search](double sv, double tv, double miss, double step) {
+        if (!inUnitRange(sv) || !inUnitRange(tv)) {
+            return false;
+        }
+        return miss <= kGoal || (step > 0.0 && search.bracketsRoot(sv, step));
+    };
+    if (!stands(s, t, best, lastStep)) {
+        stats.rescanned = true;
+        const ScanResult r = search.scan(0.0, 1.0, kRescanStep, false);
+        const double rt = search.at(r.s).t;
+        if (stands(r.s, rt, r.best, r.lastStep) || (!(best <= kGoal) && r.best < best)) {
+            stats.rescanTaken = true;
+            s = r.s;
+            t = rt;
+            best = r.best;
+        }
+    }
+
+    stats.miss = best;
+    sOut = s;
+    tOut = t;
+}
+
+void RQuadrix::inverseTs(RBoxPoint& p, double& s, double& t) {
+    RQuadrixSearchStats stats;
+    RQuadrixInternals::inverseTs(*this, p, s, t, stats);
+}
+
+void RQuadrix::xforminv(RBoxPoint& p) {
+    double s;
+    double t;
+    inverseTs(p, s, t);
+    p.xval() = s * width_ + originX_;
+    p.yval() = (1.0 - t) * height_ + originY_;
+}
+
+int RQuadrix::inside(RBoxPoint& p) {
+    double s;
+    double t;
+    inverseTs(p, s, t);
+    return s > 0 && s < 1 && t > 0 && t < 1 ? 1 : 0;
+}
