@@ -51,6 +51,15 @@ bool inUnitRange(double v) {
     return v >= 0.0 && v <= 1.0;
 }
 
+struct Point {
+    double x;
+    double y;
+};
+
+Point value(const RBoxPoint& p) {
+    return {p.xval(), p.yval()};
+}
+
 struct Candidate {
     double t;
     double miss;
@@ -70,29 +79,33 @@ public:
     Search(RBaseXForm& side3, RBaseXForm& side2, const RBoxPoint& p, RQuadrixSearchStats& stats)
         : side3_(side3)
         , side2_(side2)
-        , p_(p)
+        , px_(p.xval())
+        , py_(p.yval())
         , stats_(stats) {}
 
     // t for s, taken from whichever coordinate separates the two sides more, and how far
     // the blended point misses p (in effect the miss in the other coordinate).
     Candidate at(double s) {
-        // Each side's result is its own member, overwritten by its next eval: copy.
-        const RBoxPoint a = side3_.eval(s);
-        const RBoxPoint b = side2_.eval(s);
+        // Each side's result is its own member, overwritten by its next eval: copy. Into
+        // plain doubles, which cost no construction and no destructor call per candidate.
+        const Point a = value(side3_.eval(s));
+        const Point b = value(side2_.eval(s));
         stats_.evaluations += 2;
-        const double dx = a.xval() - b.xval();
-        const double dy = a.yval() - b.yval();
+        const double dx = a.x - b.x;
+        const double dy = a.y - b.y;
         const bool fromX = std::fabs(dx) > std::fabs(dy);
         double t;
         if (fromX) {
-            t = std::fabs(dx) < kEnvelopeZero ? 0.0 : (p_.xval() - b.xval()) / dx;
+            t = std::fabs(dx) < kEnvelopeZero ? 0.0 : (px_ - b.x) / dx;
         } else {
-            t = std::fabs(dy) < kEnvelopeZero ? 0.0 : (p_.yval() - b.yval()) / dy;
+            t = std::fabs(dy) < kEnvelopeZero ? 0.0 : (py_ - b.y) / dy;
         }
-        const RCoord<double> blend((1.0 - t) * b.xval() + t * a.xval(),
-                                   (1.0 - t) * b.yval() + t * a.yval());
-        const double residual = fromX ? blend.yval() - p_.yval() : blend.xval() - p_.xval();
-        return {t, blend.manhattanDistance(p_), residual, fromX};
+        // The blend and its Manhattan distance to p, as RCoord computes them.
+        const double blendX = (1.0 - t) * b.x + t * a.x;
+        const double blendY = (1.0 - t) * b.y + t * a.y;
+        const double miss = std::fabs(blendX - px_) + std::fabs(blendY - py_);
+        const double residual = fromX ? blendY - py_ : blendX - px_;
+        return {t, miss, residual, fromX};
     }
 
     // Whether the signed miss changes sign between s - h and s + h: s then lies within a
@@ -113,21 +126,25 @@ public:
     // lo <= -100 or hi >= 100", so that a NaN end stops it too.
     void bracket(double& lo, double& hi, double d) {
         do {
-            const RBoxPoint aLo = side3_.eval(lo);
-            const RBoxPoint aHi = side3_.eval(hi);
-            const RBoxPoint bLo = side2_.eval(lo);
-            const RBoxPoint bHi = side2_.eval(hi);
+            const Point aLo = value(side3_.eval(lo));
+            const Point aHi = value(side3_.eval(hi));
+            const Point bLo = value(side2_.eval(lo));
+            const Point bHi = value(side2_.eval(hi));
             stats_.evaluations += 4;
             ++stats_.bracketPasses;
-            const RVector<double> u = bLo - aLo;
-            const double c1 = u.cross(p_ - aLo);
-            const double c2 = u.cross(bHi - aLo);
+            // u x (p - aLo) and u x (bHi - aLo) with u = bLo - aLo, as RVector::cross forms
+            // them.
+            const double ux = bLo.x - aLo.x;
+            const double uy = bLo.y - aLo.y;
+            const double c1 = ux * (py_ - aLo.y) - uy * (px_ - aLo.x);
+            const double c2 = ux * (bHi.y - aLo.y) - uy * (bHi.x - aLo.x);
             if (c1 * c2 <= 0) {
                 lo = lo - d;
             } else {
-                const RVector<double> w = bHi - aHi;
-                const double c3 = w.cross(p_ - aHi);
-                const double c4 = w.cross(bLo - aHi);
+                const double wx = bHi.x - aHi.x;
+                const double wy = bHi.y - aHi.y;
+                const double c3 = wx * (py_ - aHi.y) - wy * (px_ - aHi.x);
+                const double c4 = wx * (bLo.y - aHi.y) - wy * (bLo.x - aHi.x);
                 if (c3 * c4 > 0) {
                     return;
                 }
@@ -191,7 +208,8 @@ public:
 private:
     RBaseXForm& side3_;
     RBaseXForm& side2_;
-    const RBoxPoint& p_;
+    const double px_;
+    const double py_;
     RQuadrixSearchStats& stats_;
 };
 

@@ -2,6 +2,8 @@
 #include "sides/RCirXForm.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "geometry/RCoord.h"
 #include "geometry/RGeomUtil.h"
@@ -19,107 +21,118 @@ double orient(const RCoord<double>& a, const RCoord<double>& b, const RCoord<dou
            (b.yval() - a.yval()) * (c.xval() - a.xval());
 }
 
-RCoord<double> chordPoint(const RBoxPoint& s, const RBoxPoint& e, double t) {
-    return RCoord<double>((e.xval() - s.xval()) * t + s.xval(),
-                          (e.yval() - s.yval()) * t + s.yval());
-}
-
 }  // namespace
 
 RCirXForm::RCirXForm(RBoxPoint& start, RBoxPoint& end)
     : RBaseXForm(start, end)
     , middle_()
     , result_()
-    , inverse_(0.0) {
+    , inverse_(0.0)
+    , kept_(false)
+    , centreFound_(false)
+    , collapsed_(false)
+    , flip_(false)
+    , keptHandles_()
+    , chordX_(0.0)
+    , chordY_(0.0)
+    , chordSq_(0.0)
+    , midX_(0.0)
+    , midY_(0.0)
+    , radiusSq_(0.0)
+    , midToCentre_(0.0)
+    , pushX_(0.0)
+    , pushY_(0.0)
+    , pushLength_(0.0) {
     type_ = 3;
     middle_.xval() = (end.xval() - start.xval()) * 0.5 + start.xval();
     middle_.yval() = (end.yval() - start.yval()) * 0.5 + start.yval();
 }
 
-RCirXForm::RCirXForm(const RCirXForm& other)
-    : RBaseXForm(other)
-    , middle_(other.middle_)
-    , result_(other.result_)
-    , inverse_(other.inverse_) {}
-
-RCirXForm& RCirXForm::operator=(const RCirXForm& other) {
-    RBaseXForm::operator=(other);
-    middle_ = other.middle_;
-    result_ = other.result_;
-    inverse_ = other.inverse_;
-    return *this;
-}
+// The kept circle holds values only, no pointers, and the copy shares the start and end
+// handles, so it may be copied as it is: it is checked against the handles before any use.
+RCirXForm::RCirXForm(const RCirXForm& other) = default;
+RCirXForm& RCirXForm::operator=(const RCirXForm& other) = default;
 
 RCirXForm::~RCirXForm() {}
 
-RBoxPoint& RCirXForm::eval(double t) {
+// Every value is computed by the same operations, in the same order, as a from-scratch
+// evaluation would use, so a kept value and a recomputed one have the same bits.
+void RCirXForm::keepCircle() {
     const RBoxPoint& s = *start_;
     const RBoxPoint& e = *end_;
+    kept_ = true;
+    keptHandles_[0] = bitPattern(s.xval());
+    keptHandles_[1] = bitPattern(s.yval());
+    keptHandles_[2] = bitPattern(middle_.xval());
+    keptHandles_[3] = bitPattern(middle_.yval());
+    keptHandles_[4] = bitPattern(e.xval());
+    keptHandles_[5] = bitPattern(e.yval());
+    chordX_ = e.xval() - s.xval();
+    chordY_ = e.yval() - s.yval();
+    chordSq_ = chordX_ * chordX_ + chordY_ * chordY_;
+    collapsed_ = false;
+    flip_ = false;
 
     // The centre routine counts nearly collinear handles as collinear, relative to the
     // chord's size. A new side's middle handle lies on its chord only up to rounding, and
     // without that cut-off the centre would land ~1e15 chords away and the cancellation
-    // below would push a "straight" side hundreds of units off its chord.
+    // in eval would push a "straight" side hundreds of units off its chord.
     RCoord<double> z;
-    if (computeCentre(&z, s, middle_, e) != 0) {
-        result_ = chordPoint(s, e, t);
-        return result_;
+    centreFound_ = computeCentre(&z, s, middle_, e) == 0;
+    if (!centreFound_) {
+        return;
     }
-
     const double radius = z.distance(s);
-    const RCoord<double> p1 = chordPoint(s, e, t);
+    radiusSq_ = radius * radius;
     const RCoord<double> m((s.xval() + e.xval()) * 0.5, (s.yval() + e.yval()) * 0.5);
-    const double d = p1.distance(m);
-    // The absolute value keeps the root defined for parameters whose chord point lies
-    // farther from the chord's middle than the radius (the inverse search goes to +-300).
-    double h = std::sqrt(std::fabs(radius * radius - d * d));
+    midX_ = m.xval();
+    midY_ = m.yval();
+    midToCentre_ = m.distance(z);
 
     // s2 - s1 has the sign of the middle handle against the line through the centre
     // parallel to the chord: a handle beyond it takes the cap opposite the chord.
     const double s1 = orient(s, z, e);
     const double s2 = orient(s, middle_, e);
-    if ((s2 - s1 > 0 && s1 > 0) || (s2 - s1 < 0 && s1 < 0)) {
-        h = -h;
-    }
-    const double k = h - m.distance(z);
+    flip_ = (s2 - s1 > 0 && s1 > 0) || (s2 - s1 < 0 && s1 < 0);
 
     RVector<double> v = m - z;
     if (IS_ZERO(v.length(), kSideZero)) {
         // A half circle: the centre sits on the chord's middle, so the push direction comes
         // from the start handle, always turned the positive way.
         v = (s - z).ortho(1);
-        if (IS_ZERO(v.length(), kSideZero)) {
-            result_ = RCoord<double>();
-            return result_;
-        }
+        collapsed_ = IS_ZERO(v.length(), kSideZero) != 0;
     }
-    const double f = k / v.length();
-    v = RVector<double>(v.xval() * f, v.yval() * f);
+    pushX_ = v.xval();
+    pushY_ = v.yval();
+    pushLength_ = v.length();
+}
 
-    result_ = p1 + v;
+RBoxPoint& RCirXForm::eval(double t) {
+    double x;
+    double y;
+    evalKept(t, x, y);
     return result_;
 }
 
 double& RCirXForm::evalinv(const RBoxPoint& p) {
+    if (!circleIsCurrent()) {
+        keepCircle();
+    }
     const RBoxPoint& s = *start_;
-    const RBoxPoint& e = *end_;
-
-    RCoord<double> z;
-    if (computeCentre(&z, s, middle_, e) == 0) {
+    if (centreFound_) {
         // The perpendicular foot on the chord: eval pushes chord points straight across,
         // so this gives back the t of every point that eval put on the arc.
-        const RVector<double> a = p - s;
-        const RVector<double> c = e - s;
-        const double n = c * c;
-        inverse_ = IS_ZERO(n, kSideZero) ? 0.0 : (a * c) / n;
+        const double ax = p.xval() - s.xval();
+        const double ay = p.yval() - s.yval();
+        inverse_ = IS_ZERO(chordSq_, kSideZero) ? 0.0 : (ax * chordX_ + ay * chordY_) / chordSq_;
         return inverse_;
     }
 
     // Collinear handles: the straight side's rule.
-    if (!IS_ZERO(e.xval() - s.xval(), kSideZero)) {
-        inverse_ = (p.xval() - s.xval()) / (e.xval() - s.xval());
-    } else if (!IS_ZERO(e.yval() - s.yval(), kSideZero)) {
-        inverse_ = (p.yval() - s.yval()) / (e.yval() - s.yval());
+    if (!IS_ZERO(chordX_, kSideZero)) {
+        inverse_ = (p.xval() - s.xval()) / chordX_;
+    } else if (!IS_ZERO(chordY_, kSideZero)) {
+        inverse_ = (p.yval() - s.yval()) / chordY_;
     } else {
         inverse_ = 0.0;
     }

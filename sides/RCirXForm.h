@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 #include "geometry/RApi.h"
 #include "geometry/RBoxPoint.h"
 #include "sides/RBaseXForm.h"
@@ -10,6 +14,10 @@
  * handle H and the end handle E, parameterised by the chord. The point for t is the chord
  * point at fraction t pushed perpendicular to the chord onto the circle. While the three
  * handles count as collinear (as when the side is new) the side is the straight chord.
+ *
+ * The circle is kept between calls and found again only when one of the three handles has
+ * changed (their bit patterns are compared on every call, so moves made through references
+ * to the handles are always seen); the results are those of finding it on every call.
  */
 class QUADRIX_API RCirXForm : public RBaseXForm {
 public:
@@ -40,7 +48,83 @@ public:
     void scaleData(double sx, double sy) override;
 
 private:
+    friend class RQuadrix;
+    friend struct RQuadrixInternals;
+
+    /// eval, its point also handed back in x and y. Inline, so that the envelope's mappings
+    /// evaluate an arc side without a call.
+    void evalKept(double t, double& x, double& y);
+    /// Finds the circle through the current handles and keeps it with their bit patterns.
+    void keepCircle();
+    /// Whether the kept circle was found for the handles as they are now.
+    bool circleIsCurrent() const;
+    static std::uint64_t bitPattern(double v) {
+        std::uint64_t u;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    }
+
     RBoxPoint middle_;
     RBoxPoint result_;
     double inverse_;
+
+    // Everything below is derived from the three handles alone and is kept for the handle
+    // bit patterns in keptHandles_ (S.x, S.y, H.x, H.y, E.x, E.y): comparing bits, not
+    // values, makes -0.0 against 0.0 and NaN handles recompute like any other change.
+    bool kept_;
+    bool centreFound_;
+    bool collapsed_;  // half circle whose push direction has zero length: every point (0, 0)
+    bool flip_;       // middle handle beyond the centre: h is negated
+    std::uint64_t keptHandles_[6];
+    double chordX_, chordY_;  // E - S
+    double chordSq_;          // (E - S) . (E - S), for evalinv
+    double midX_, midY_;      // middle of the chord
+    double radiusSq_;         // radius * radius
+    double midToCentre_;      // distance from the chord's middle to the centre
+    double pushX_, pushY_;    // the push direction before scaling
+    double pushLength_;       // its length
 };
+
+inline bool RCirXForm::circleIsCurrent() const {
+    const RBoxPoint& s = *start_;
+    const RBoxPoint& e = *end_;
+    // Non-short-circuit: six independent comparisons are cheaper than six branches.
+    return kept_ & (bitPattern(s.xval()) == keptHandles_[0]) &
+           (bitPattern(s.yval()) == keptHandles_[1]) &
+           (bitPattern(middle_.xval()) == keptHandles_[2]) &
+           (bitPattern(middle_.yval()) == keptHandles_[3]) &
+           (bitPattern(e.xval()) == keptHandles_[4]) & (bitPattern(e.yval()) == keptHandles_[5]);
+}
+
+// The operations and their order are those of finding the circle afresh and pushing the
+// chord point onto it, so the kept values give the same bits.
+inline void RCirXForm::evalKept(double t, double& x, double& y) {
+    if (!circleIsCurrent()) {
+        keepCircle();
+    }
+    const RBoxPoint& s = *start_;
+    const double p1x = chordX_ * t + s.xval();
+    const double p1y = chordY_ * t + s.yval();
+    if (!centreFound_) {
+        x = p1x;
+        y = p1y;
+    } else if (collapsed_) {
+        x = 0.0;
+        y = 0.0;
+    } else {
+        const double dx = p1x - midX_;
+        const double dy = p1y - midY_;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        // The absolute value keeps the root defined for parameters whose chord point lies
+        // farther from the chord's middle than the radius (the inverse search goes to +-300).
+        double h = std::sqrt(std::fabs(radiusSq_ - d * d));
+        if (flip_) {
+            h = -h;
+        }
+        const double f = (h - midToCentre_) / pushLength_;
+        x = p1x + pushX_ * f;
+        y = p1y + pushY_ * f;
+    }
+    result_.xval() = x;
+    result_.yval() = y;
+}

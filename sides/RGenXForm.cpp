@@ -2,6 +2,8 @@
 #include "sides/RGenXForm.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "geometry/RBezier.h"
 #include "geometry/RCoord.h"
@@ -16,10 +18,16 @@ using quadrix_tol::kSideZero;
 // The last knot lies past 1 so that t = 1 falls inside the last half-open interval.
 constexpr double kLastKnot = 1.01;
 
+std::uint64_t bitPattern(double v) {
+    std::uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
 // The curve piece between p(j) and p(j+1), given its neighbours p(j-1) (null for the first
 // segment) and p(j+2) (null for the last). Directions that do not exist stay (0, 0).
-RCoord<double> segmentPoint(const RCoord<double>* before, const RCoord<double>& a,
-                            const RCoord<double>& b, const RCoord<double>* after, double s) {
+RBezier segmentCurve(const RCoord<double>* before, const RCoord<double>& a, const RCoord<double>& b,
+                     const RCoord<double>* after) {
     const RVector<double> seg = (b - a).normalize();
     RVector<double> dprev;
     RVector<double> dnext;
@@ -48,8 +56,7 @@ RCoord<double> segmentPoint(const RCoord<double>* before, const RCoord<double>& 
     const double k = (b - a).length() * 0.3;
     const RVector<double> out = t0 * k;
     const RVector<double> in = t1 * k;
-    const RBezier bezier(a, a + out, RCoord<double>(b.xval() - in.xval(), b.yval() - in.yval()), b);
-    return bezier.bValue(s);
+    return RBezier(a, a + out, RCoord<double>(b.xval() - in.xval(), b.yval() - in.yval()), b);
 }
 
 }  // namespace
@@ -59,7 +66,14 @@ RGenXForm::RGenXForm(RBoxPoint& start, RBoxPoint& end, int n)
     , list_(&middle_)
     , result_()
     , middle_()
-    , inverse_(0.0) {
+    , inverse_(0.0)
+    , keptEnds_()
+    , keptCount_(0)
+    , keptKnown_(0)
+    , keptStamp_(0)
+    , chordLength_(1.0)
+    , unitX_(0.0)
+    , unitY_(0.0) {
     type_ = 4;
     // n + 1 in double: the int sum overflows for n = INT_MAX. For n = -1 there is nothing to
     // place, and the step stays 1.0 rather than dividing by zero.
@@ -71,22 +85,123 @@ RGenXForm::RGenXForm(RBoxPoint& start, RBoxPoint& end, int n)
         const double kd = static_cast<double>(k);
         list_->add(RBoxPoint(((kd * dx) * step) + start.xval(), ((kd * dy) * step) + start.yval()));
     }
+    // Sized now, so that no evaluation allocates unless the host lengthens the list.
+    resetTables(list_->length());
 }
 
-// The copy's list access must point at the copy's own list, never at the source's.
+// The copy's list access must point at the copy's own list, never at the source's. The kept
+// tables are not copied: the copy starts afresh on its own list.
 RGenXForm::RGenXForm(const RGenXForm& other)
     : RBaseXForm(other)
     , list_(&middle_)
     , result_(other.result_)
     , middle_(other.middle_)
-    , inverse_(other.inverse_) {}
+    , inverse_(other.inverse_)
+    , keptEnds_()
+    , keptCount_(0)
+    , keptKnown_(0)
+    , keptStamp_(0)
+    , chordLength_(1.0)
+    , unitX_(0.0)
+    , unitY_(0.0) {
+    resetTables(list_->length());
+}
 
 RGenXForm::~RGenXForm() {}
 
+void RGenXForm::resetTables(unsigned n) {
+    const RBoxPoint& s = *start_;
+    const RBoxPoint& e = *end_;
+    keptEnds_[0] = bitPattern(s.xval());
+    keptEnds_[1] = bitPattern(s.yval());
+    keptEnds_[2] = bitPattern(e.xval());
+    keptEnds_[3] = bitPattern(e.yval());
+    keptCount_ = n;
+    keptKnown_ = 0;
+    // Segments of earlier tables carry older stamps, so none of them counts as built.
+    ++keptStamp_;
+
+    // A chord of zero length is measured as 1.0, so the knots stay finite.
+    const RVector<double> chord = e - s;
+    double len = chord.length();
+    if (IS_ZERO(len, kSideZero)) {
+        len = 1.0;
+    }
+    const RVector<double> u = chord * (1.0 / len);
+    chordLength_ = len;
+    unitX_ = u.xval();
+    unitY_ = u.yval();
+
+    const std::size_t points = static_cast<std::size_t>(n) + 2;
+    if (keptPoints_.size() < points) {
+        keptPoints_.resize(points);
+        keptKnots_.resize(points);
+        keptSegments_.resize(points - 1, KeptSegment{RBezier(), 0});
+    }
+    keptPoints_[0] = s;
+    keptPoints_[n + 1] = e;
+    keptKnots_[0] = 0.0;
+    keptKnots_[n + 1] = kLastKnot;
+}
+
+inline double RGenXForm::keepHandle(unsigned i, const RBoxPoint& h) {
+    RCoord<double>& p = keptPoints_[i + 1];
+    if (i < keptKnown_) {
+        if (bitPattern(h.xval()) == bitPattern(p.xval()) &&
+            bitPattern(h.yval()) == bitPattern(p.yval())) {
+            return keptKnots_[i + 1];
+        }
+        // A handle moved: every segment built from the old point is stale.
+        ++keptStamp_;
+    } else {
+        keptKnown_ = i + 1;
+    }
+    p = h;
+    // Knots are the unsorted absolute distances of the handles' feet along the chord, as
+    // fractions of it.
+    const RVector<double> w = h - *start_;
+    const double knot = std::fabs(unitX_ * w.xval() + unitY_ * w.yval()) / chordLength_;
+    keptKnots_[i + 1] = knot;
+    return knot;
+}
+
+// What eval's walk over the list needs and finds: the first knot interval holding t, and
+// the handle just after it.
+struct RGenXForm::Walk {
+    RGenXForm* side;
+    double t;
+    unsigned count;  // list length
+    unsigned next;   // list index of the handle the walk reads next
+    long found;      // the chosen segment, or -1 while none
+    double knotA;    // lower knot of the next interval, then of the chosen one
+    double knotB;    // upper knot of the chosen interval
+};
+
+inline int RGenXForm::walkStep(RBoxPoint h, void* data) {
+    Walk& w = *static_cast<Walk*>(data);
+    const unsigned i = w.next++;
+    const double knot = w.side->keepHandle(i, h);
+    if (w.found >= 0) {
+        return 1;  // the far neighbour of the chosen segment: nothing else is needed
+    }
+    if (w.knotA <= w.t && w.t < knot) {
+        w.found = i;
+        w.knotB = knot;
+        return i + 1 < w.count ? 0 : 1;
+    }
+    w.knotA = knot;
+    return 0;
+}
+
 // A record may ask for 32,767 middle handles and a host may add any number, so eval never
-// indexes a fixed table. It walks the list once: choosing the segment needs only two
-// consecutive knots, and building it needs only the points j - 1 to j + 2, so a window of
-// four point pointers is all the state there is, and nothing is allocated.
+// indexes a fixed table sized in advance: the kept tables follow the list's length.
+//
+// The first knot interval holding t wins, so only the handles up to the chosen segment's
+// far neighbour are read, in list order, each compared with the kept one; the result
+// depends on nothing else (the end handles and the list length are checked first), so a
+// kept knot or segment is used only when everything it was built from is unchanged. The
+// walk goes through firstThat, which steps from node to node without the cursor's index
+// arithmetic; the cursor is then put where a walk with first() and next() leaves it.
 RBoxPoint& RGenXForm::eval(double t) {
     const RBoxPoint& s = *start_;
     const RBoxPoint& e = *end_;
@@ -99,57 +214,50 @@ RBoxPoint& RGenXForm::eval(double t) {
 
     RList<RBoxPoint>& handles = *list_;
     const unsigned n = handles.length();
-
-    // A chord of zero length is measured as 1.0, so the knots stay finite.
-    const RVector<double> chord = e - s;
-    double len = chord.length();
-    if (IS_ZERO(len, kSideZero)) {
-        len = 1.0;
-    }
-    const RVector<double> u = chord * (1.0 / len);
-
-    // Knots are the unsorted absolute distances of the handles' feet along the chord, as
-    // fractions of it; the first interval that holds t wins.
-    const RCoord<double>* before = nullptr;
-    const RCoord<double>* a = &s;
-    double knotA = 0.0;
-    handles.first();
-    for (unsigned j = 0; j <= n; ++j) {
-        const RCoord<double>* b = &e;
-        double knotB = kLastKnot;
-        if (j < n) {
-            b = &handles.curElement();
-            const RVector<double> w = *b - s;
-            knotB = std::fabs(u.xval() * w.xval() + u.yval() * w.yval()) / len;
-        }
-        if (knotA <= t && t < knotB) {
-            const RCoord<double>* after = nullptr;
-            if (j < n) {
-                after = &e;
-                if (j + 1 < n) {
-                    handles.next();
-                    after = &handles.curElement();
-                }
-            }
-            const double span = knotB - knotA;
-            double local = t - knotA;
-            if (!IS_ZERO(span, kSideZero)) {
-                local = local / span;
-            }
-            result_ = segmentPoint(before, *a, *b, after, local);
-            return result_;
-        }
-        if (j < n) {
-            handles.next();
-        }
-        before = a;
-        a = b;
-        knotA = knotB;
+    if (n != keptCount_ || bitPattern(s.xval()) != keptEnds_[0] ||
+        bitPattern(s.yval()) != keptEnds_[1] || bitPattern(e.xval()) != keptEnds_[2] ||
+        bitPattern(e.yval()) != keptEnds_[3]) {
+        resetTables(n);
     }
 
-    // No interval holds t: a NaN t, or a NaN knot (a NaN handle, or an infinite one whose
-    // foot works out as 0 * inf) on both sides of every t.
-    result_ = RCoord<double>();
+    Walk w{this, t, n, 0, -1, 0.0, 0.0};
+    handles.firstThat(&RGenXForm::walkStep, &w);
+    if (w.found < 0 && w.knotA <= t && t < kLastKnot) {
+        w.found = n;
+        w.knotB = kLastKnot;
+    }
+    // first() and next() leave the cursor on the chosen segment's far neighbour when that
+    // is a middle handle, on the last handle for the segment ending there, and back at the
+    // head after walking the whole list.
+    if (w.found >= 0 && static_cast<unsigned>(w.found) + 1 < n) {
+        handles(static_cast<unsigned>(w.found) + 1);
+    } else if (w.found >= 0 && static_cast<unsigned>(w.found) + 1 == n) {
+        handles(n - 1);
+    } else {
+        handles.first();
+    }
+    if (w.found < 0) {
+        // No interval holds t: a NaN t, or a NaN knot (a NaN handle, or an infinite one
+        // whose foot works out as 0 * inf) on both sides of every t.
+        result_ = RCoord<double>();
+        return result_;
+    }
+
+    const unsigned j = static_cast<unsigned>(w.found);
+    KeptSegment& seg = keptSegments_[j];
+    if (seg.stamp != keptStamp_) {
+        const RCoord<double>* p = keptPoints_.data();
+        seg.curve =
+            segmentCurve(j > 0 ? &p[j - 1] : nullptr, p[j], p[j + 1], j < n ? &p[j + 2] : nullptr);
+        seg.stamp = keptStamp_;
+    }
+    const double span = w.knotB - w.knotA;
+    double local = t - w.knotA;
+    // IS_ZERO(span, kSideZero), written out so that it inlines.
+    if (!(std::fabs(span) <= kSideZero)) {
+        local = local / span;
+    }
+    result_ = seg.curve.bValue(local);
     return result_;
 }
 

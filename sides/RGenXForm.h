@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "geometry/RApi.h"
+#include "geometry/RBezier.h"
 #include "geometry/RBoxPoint.h"
 #include "geometry/RList.h"
 #include "sides/RBaseXForm.h"
@@ -14,6 +18,13 @@
  * Any number of middle handles works, from none to tens of thousands; every eval is O(n)
  * and allocates nothing. The list may be edited through middle(); every operation reads its
  * current length. There is no assignment (the side holds a pointer to its own list).
+ *
+ * eval keeps the point table, the knots and the segments it has built, and on every call
+ * compares the handles it needs (the end handles, the list length and the middle handles up
+ * to the chosen segment's far neighbour, bit for bit) with the kept ones, rebuilding what
+ * changed: results are those of building everything afresh, whatever was edited through
+ * middle() or the end handles in between. The tables are sized for the list at construction
+ * and grow, once, only if the host lengthens the list.
  */
 class QUADRIX_API RGenXForm : public RBaseXForm {
 public:
@@ -50,8 +61,37 @@ public:
     void scaleData(double sx, double sy) override;
 
 private:
+    /// Forgets every kept table and sizes them for n middle handles, for the current end
+    /// handles.
+    void resetTables(unsigned n);
+    /// The knot of middle handle i (list order), from the kept table when the handle still
+    /// has the kept bits, else computed and kept.
+    inline double keepHandle(unsigned i, const RBoxPoint& h);
+    struct Walk;
+    /// One handle of eval's walk over the list (a firstThat callback); non-zero ends it.
+    static inline int walkStep(RBoxPoint h, void* walk);
+
     RList<RBoxPoint>* list_;
     RBoxPoint result_;
     RList<RBoxPoint> middle_;
     double inverse_;
+
+    // The kept tables, valid for the end handles' bit patterns in keptEnds_ (S.x, S.y, E.x,
+    // E.y) and a list of keptCount_ handles. Entry i + 1 of the point and knot tables is
+    // middle handle i, read and checked only as far as evaluations have walked the list
+    // (keptKnown_ handles). A segment is current when its stamp equals keptStamp_, which
+    // moves on whenever a kept point changes.
+    struct KeptSegment {
+        RBezier curve;
+        std::uint64_t stamp;
+    };
+    std::uint64_t keptEnds_[4];
+    unsigned keptCount_;
+    unsigned keptKnown_;
+    std::uint64_t keptStamp_;
+    double chordLength_;
+    double unitX_, unitY_;
+    std::vector<RCoord<double>> keptPoints_;
+    std::vector<double> keptKnots_;
+    std::vector<KeptSegment> keptSegments_;
 };

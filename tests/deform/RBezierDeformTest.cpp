@@ -1,0 +1,817 @@
+// SPDX-License-Identifier: MIT
+#include "deform/RBezierDeform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "RTestSupport.h"
+#include "geometry/RBezier.h"
+#include "geometry/RBezierCurve.h"
+#include "quadrix/RQuadrix.h"
+
+namespace {
+
+// Every envelope below lies over the source square from (0, 0) to (100, 100), and is about
+// that size itself; tolerances are quoted as shares of it.
+constexpr double kSize = 100.0;
+constexpr double kKappa = 0.5522847498;  // quarter circle handle length over radius
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+struct Pt {
+    double x;
+    double y;
+};
+
+Pt operator+(Pt a, Pt b) {
+    return {a.x + b.x, a.y + b.y};
+}
+Pt operator-(Pt a, Pt b) {
+    return {a.x - b.x, a.y - b.y};
+}
+Pt operator*(Pt a, double s) {
+    return {a.x * s, a.y * s};
+}
+double dist(Pt a, Pt b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+Pt pt(const RCoord<double>& c) {
+    return {c.xval(), c.yval()};
+}
+RCoord<double> co(Pt p) {
+    return RCoord<double>(p.x, p.y);
+}
+
+RBezier cubic(Pt a, Pt b, Pt c, Pt d) {
+    return RBezier(co(a), co(b), co(c), co(d));
+}
+/// A line as a cubic with inner points at thirds.
+RBezier line(Pt a, Pt b) {
+    return cubic(a, a + (b - a) * (1.0 / 3.0), b - (b - a) * (1.0 / 3.0), b);
+}
+/// A line as arcToBezier writes it: a, a, b, b (zero speed at both ends).
+RBezier flatLine(Pt a, Pt b) {
+    return cubic(a, a, b, b);
+}
+/// Quarter circle about c from angle a0 to a0 + 90 degrees (or back when ccw is false).
+RBezier quarter(Pt c, double r, double a0deg, bool ccw = true) {
+    const double a0 = a0deg * M_PI / 180.0;
+    const double a1 = a0 + (ccw ? 0.5 : -0.5) * M_PI;
+    const Pt p0 = c + Pt{std::cos(a0), std::sin(a0)} * r;
+    const Pt p3 = c + Pt{std::cos(a1), std::sin(a1)} * r;
+    const double k = (ccw ? 1.0 : -1.0) * kKappa * r;
+    return cubic(p0, p0 + Pt{-std::sin(a0), std::cos(a0)} * k,
+                 p3 - Pt{-std::sin(a1), std::cos(a1)} * k, p3);
+}
+
+Pt at(const RBezier& b, double u) {
+    return pt(b.bValue(u));
+}
+
+/// The part of b between parameters a and c, by blossoming.
+RBezier subCubic(const RBezier& b, double a, double c) {
+    auto blossom = [&](double u1, double u2, double u3) {
+        Pt q[4] = {pt(b[0]), pt(b[1]), pt(b[2]), pt(b[3])};
+        const double us[3] = {u1, u2, u3};
+        for (int level = 0; level < 3; ++level) {
+            for (int i = 0; i < 3 - level; ++i) {
+                q[i] = q[i] * (1.0 - us[level]) + q[i + 1] * us[level];
+            }
+        }
+        return q[0];
+    };
+    return cubic(blossom(a, a, a), blossom(a, a, c), blossom(a, c, c), blossom(c, c, c));
+}
+
+RBezierCurve curveOf(const std::vector<RBezier>& segments) {
+    RBezierCurve c;
+    for (const RBezier& b : segments) {
+        c.getSegments().add(b);
+    }
+    return c;
+}
+
+std::vector<RBezier> segmentsOf(const RBezierCurve& c) {
+    std::vector<RBezier> v;
+    const RList<RBezier>& list = c.getSegments();
+    for (unsigned i = 0; i < list.length(); ++i) {
+        v.push_back(list[i]);
+    }
+    return v;
+}
+
+// ---- Outlines (source coordinates, inside the source square) ----
+
+struct Outline {
+    const char* name;
+    std::vector<RBezier> segments;
+};
+
+std::vector<Outline> outlines() {
+    std::vector<Outline> v;
+    const Pt c{50, 50};
+    v.push_back(
+        {"circle",
+         {quarter(c, 35, 0), quarter(c, 35, 90), quarter(c, 35, 180), quarter(c, 35, 270)}});
+    // Straight parts written as a, a, b, b, corners as quarter circles of radius 12.
+    const double r = 12;
+    v.push_back({"rounded rectangle",
+                 {flatLine({15 + r, 20}, {85 - r, 20}), quarter({85 - r, 20 + r}, r, 270),
+                  flatLine({85, 20 + r}, {85, 80 - r}), quarter({85 - r, 80 - r}, r, 0),
+                  flatLine({85 - r, 80}, {15 + r, 80}), quarter({15 + r, 80 - r}, r, 90),
+                  flatLine({15, 80 - r}, {15, 20 + r}), quarter({15 + r, 20 + r}, r, 180)}});
+    v.push_back({"S-curve",
+                 {cubic({10, 50}, {10, 92}, {50, 92}, {50, 50}),
+                  cubic({50, 50}, {50, 8}, {90, 8}, {90, 50})}});
+    std::vector<RBezier> rays;
+    for (int k = 0; k < 8; ++k) {
+        const double a = k * M_PI / 4.0;
+        const Pt end = c + Pt{std::cos(a), std::sin(a)} * 42.0;
+        rays.push_back(k % 2 == 0 ? line(c, end) : flatLine(end, c));
+    }
+    v.push_back({"lines in every direction", rays});
+    // A closed glyph-like outline: sharp corners, a bowl, a tail and a straight stem.
+    v.push_back({"glyph",
+                 {line({20, 10}, {35, 10}), line({35, 10}, {35, 45}),
+                  cubic({35, 45}, {45, 30}, {75, 25}, {80, 50}),
+                  cubic({80, 50}, {86, 75}, {60, 92}, {40, 85}),
+                  cubic({40, 85}, {30, 82}, {25, 75}, {28, 70}), line({28, 70}, {35, 66}),
+                  cubic({35, 66}, {45, 75}, {64, 74}, {64, 55}),
+                  cubic({64, 55}, {64, 35}, {40, 40}, {35, 60}), line({35, 60}, {35, 90}),
+                  flatLine({35, 90}, {20, 90}), line({20, 90}, {20, 10})}});
+    return v;
+}
+
+// ---- Envelopes ----
+
+struct Envelope {
+    const char* name;
+    Pt c2, c3, c0, c1;
+    int code3, code2;
+    std::vector<Pt> mid3, mid2;
+};
+
+std::vector<Envelope> envelopes() {
+    return {
+        {"bilinear", {0, 0}, {120, 10}, {-10, 90}, {110, 130}, 0, 0, {}, {}},
+        {"arcs, codes 1 and -1",
+         {0, 0},
+         {100, 0},
+         {0, 100},
+         {100, 100},
+         1,
+         -1,
+         {{50, -25}},
+         {{50, 130}}},
+        {"deep arc", {0, 0}, {100, 0}, {0, 100}, {100, 100}, 0, 1, {}, {{50, 144}}},
+        {"general, 2 handles",
+         {0, 0},
+         {100, 0},
+         {0, 100},
+         {100, 100},
+         2,
+         2,
+         {{33, -15}, {67, 12}},
+         {{33, 115}, {67, 88}}},
+        {"general, 6 handles",
+         {0, 10},
+         {100, 0},
+         {0, 100},
+         {100, 110},
+         0,
+         6,
+         {},
+         {{14, 112}, {28, 96}, {43, 118}, {57, 92}, {71, 116}, {86, 100}}},
+        {"strongly skewed", {0, 0}, {150, 40}, {60, 80}, {90, 115}, 0, 0, {}, {}},
+    };
+}
+
+std::unique_ptr<RQuadrix> build(const Envelope& e) {
+    auto q = std::make_unique<RQuadrix>(e.c2.x, e.c2.y, e.c3.x, e.c3.y, e.c0.x, e.c0.y, e.c1.x,
+                                        e.c1.y, e.code3, e.code2, 0.0, 0.0, kSize, kSize);
+    for (std::size_t i = 0; i < e.mid3.size(); ++i) {
+        q->getSideHandle(3, static_cast<int>(i))->moveabs(e.mid3[i].x, e.mid3[i].y);
+    }
+    for (std::size_t i = 0; i < e.mid2.size(); ++i) {
+        q->getSideHandle(2, static_cast<int>(i))->moveabs(e.mid2[i].x, e.mid2[i].y);
+    }
+    return q;
+}
+
+Pt image(RQuadrix& q, Pt p) {
+    q.xform(p.x, p.y);
+    return p;
+}
+
+// ---- Measuring two curves against each other ----
+//
+// A trace is one source segment's exact image, or its deformed pieces, as one polyline
+// through dense samples of its parts (each part over a source parameter range). The
+// distance from a point to a trace is found near the corresponding source parameter for
+// the first point of a curve and by a local walk from the previous answer after that (both
+// curves run the same way), then refined to the exact curve by golden section wherever the
+// polyline bound (distance plus the edge's sag) is not clearly below the tolerance.
+
+constexpr int kImageEdges = 1024;
+constexpr int kMinPieceEdges = 8;
+
+struct Part {
+    bool isImage;  // evaluated through the envelope; otherwise a cubic of its own
+    RBezier b;     // the source segment (image) or the piece
+    double t0, t1;
+};
+
+struct Trace {
+    std::vector<Part> parts;
+    std::vector<Pt> v;        // every part's samples, parts one after another
+    std::vector<double> u;    // source parameter of each vertex
+    std::vector<double> s;    // local parameter of each vertex in its part
+    std::vector<int> part;    // part of each edge; -1 for the joint between two parts
+    std::vector<double> sag;  // bound on the curve's distance from each edge
+};
+
+Pt evalPart(RQuadrix& q, const Part& p, double s) {
+    return p.isImage ? image(q, at(p.b, s)) : at(p.b, s);
+}
+
+double segDist(const Pt& p, const Pt& a, const Pt& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double px = p.x - a.x, py = p.y - a.y;
+    const double dd = dx * dx + dy * dy;
+    double f = dd > 0 ? (px * dx + py * dy) / dd : 0;
+    f = f < 0 ? 0 : (f > 1 ? 1 : f);
+    const double ex = px - dx * f, ey = py - dy * f;
+    return std::sqrt(ex * ex + ey * ey);
+}
+
+void addPart(RQuadrix& q, Trace& t, const Part& p, int edges) {
+    const int index = static_cast<int>(t.parts.size());
+    t.parts.push_back(p);
+    std::vector<Pt> fine(2 * edges + 1);
+    for (int i = 0; i <= 2 * edges; ++i) {
+        fine[i] = evalPart(q, p, static_cast<double>(i) / (2 * edges));
+    }
+    if (!t.v.empty()) {
+        t.part.push_back(-1);
+        t.sag.push_back(0.0);
+    }
+    for (int i = 0; i <= edges; ++i) {
+        const double s = static_cast<double>(i) / edges;
+        t.v.push_back(fine[2 * i]);
+        t.s.push_back(s);
+        t.u.push_back(p.t0 + (p.t1 - p.t0) * s);
+        if (i < edges) {
+            t.part.push_back(index);
+            t.sag.push_back(2.0 * segDist(fine[2 * i + 1], fine[2 * i], fine[2 * i + 2]));
+        }
+    }
+}
+
+Trace imageTrace(RQuadrix& q, const RBezier& segment) {
+    Trace t;
+    addPart(q, t, Part{true, segment, 0.0, 1.0}, kImageEdges);
+    return t;
+}
+
+Trace pieceTrace(RQuadrix& q, const std::vector<RBezier>& pieces, const std::vector<double>& t0,
+                 const std::vector<double>& t1) {
+    Trace t;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const int edges =
+            std::max(kMinPieceEdges, static_cast<int>(std::ceil((t1[i] - t0[i]) * kImageEdges)));
+        addPart(q, t, Part{false, pieces[i], t0[i], t1[i]}, edges);
+    }
+    return t;
+}
+
+/// Exact distance from x to part p near its local parameter range [lo, hi].
+double refine(RQuadrix& q, const Part& p, Pt x, double lo, double hi) {
+    const double g = 0.5 * (std::sqrt(5.0) - 1.0);
+    double a = lo, b = hi;
+    double c = b - g * (b - a), d = a + g * (b - a);
+    double fc = dist(evalPart(q, p, c), x), fd = dist(evalPart(q, p, d), x);
+    for (int it = 0; it < 32; ++it) {
+        if (fc < fd) {
+            b = d;
+            d = c;
+            fd = fc;
+            c = b - g * (b - a);
+            fc = dist(evalPart(q, p, c), x);
+        } else {
+            a = c;
+            c = d;
+            fc = fd;
+            d = a + g * (b - a);
+            fd = dist(evalPart(q, p, d), x);
+        }
+    }
+    return std::min(std::min(fc, fd),
+                    std::min(dist(evalPart(q, p, lo), x), dist(evalPart(q, p, hi), x)));
+}
+
+/// The edge of t nearest x among edges [from, to].
+void scan(const Trace& t, Pt x, int from, int to, double& best, int& edge) {
+    for (int j = from; j <= to; ++j) {
+        const double d = segDist(x, t.v[j], t.v[j + 1]);
+        if (d < best) {
+            best = d;
+            edge = j;
+        }
+    }
+}
+
+/// The edge of b nearest x: around the source parameter u when start is negative (a stride
+/// over the vertices, then the edges around the best), else walking from edge start while
+/// the best edge lies at an end of the window.
+int nearestEdge(const Trace& b, Pt x, double u, int start, double& best) {
+    const int last = static_cast<int>(b.v.size()) - 2;
+    best = HUGE_VAL;
+    int edge = 0;
+    constexpr int kWindow = 8;
+    if (start < 0) {
+        const int j0 = std::max(
+            0,
+            static_cast<int>(std::lower_bound(b.u.begin(), b.u.end(), u - 0.05) - b.u.begin()) - 1);
+        const int j1 = std::min(
+            last,
+            static_cast<int>(std::upper_bound(b.u.begin(), b.u.end(), u + 0.05) - b.u.begin()));
+        double coarse = HUGE_VAL;
+        for (int j = j0; j <= j1 + 1; j += 4) {
+            const double d = dist(x, b.v[j]);
+            if (d < coarse) {
+                coarse = d;
+                start = j;
+            }
+        }
+    }
+    int from = std::max(0, start - kWindow), to = std::min(last, start + kWindow);
+    scan(b, x, from, to, best, edge);
+    // Within one of the end: a joint between parts has no length and ties with its neighbour.
+    while (edge >= to - 1 && to < last) {
+        from = to + 1;
+        to = std::min(last, to + kWindow);
+        scan(b, x, from, to, best, edge);
+    }
+    while (edge <= from + 1 && from > 0) {
+        to = from - 1;
+        from = std::max(0, from - kWindow);
+        scan(b, x, from, to, best, edge);
+    }
+    return edge;
+}
+
+/// Largest distance from the vertices of a to the curve b. Distances whose polyline bound
+/// exceeds refineAbove are refined to the exact curve. Stops early, returning the value
+/// found, once it exceeds stopAbove.
+double oneWay(RQuadrix& q, const Trace& a, const Trace& b, double refineAbove, double stopAbove) {
+    double worst = 0;
+    int hint = -1;
+    for (std::size_t i = 0; i < a.v.size(); ++i) {
+        double best = HUGE_VAL;
+        const int edge = nearestEdge(b, a.v[i], a.u[i], hint, best);
+        hint = edge;
+        double value = best + b.sag[edge];
+        const int p = b.part[edge];
+        if (p >= 0 && !(value <= refineAbove)) {
+            // The edge, its neighbours in the same part, on the exact curve.
+            const double lo = edge > 0 && b.part[edge - 1] == p ? b.s[edge - 1] : b.s[edge];
+            const double hi = edge + 2 < static_cast<int>(b.v.size()) && b.part[edge + 1] == p
+                                  ? b.s[edge + 2]
+                                  : b.s[edge + 1];
+            value = std::min(value, refine(q, b.parts[p], a.v[i], lo, hi));
+        } else if (p < 0) {
+            value = best;  // the joint's ends are points of both parts
+        }
+        if (!(value <= worst)) {
+            worst = value;
+        }
+        if (!(worst <= stopAbove)) {
+            return worst;
+        }
+    }
+    return worst;
+}
+
+/// Largest distance between a and b, both ways: exact above half of tol.
+double twoWay(RQuadrix& q, const Trace& a, const Trace& b, double tol) {
+    return std::max(oneWay(q, a, b, 0.5 * tol, HUGE_VAL), oneWay(q, b, a, 0.5 * tol, HUGE_VAL));
+}
+
+/// Whether a and b lie within tol of each other, both ways (stops at the first miss).
+bool within(RQuadrix& q, const Trace& a, const Trace& b, double tol) {
+    return oneWay(q, a, b, tol, tol) <= tol && oneWay(q, b, a, tol, tol) <= tol;
+}
+
+struct Deformed {
+    int result;
+    std::vector<RBezier> pieces;
+    std::vector<RDeformSpan> spans;
+};
+
+Deformed deform(RQuadrix& q, const std::vector<RBezier>& in, double tol) {
+    RBezierCurve out;
+    Deformed d;
+    d.result = deformBezierCurve(q, curveOf(in), tol, out, &d.spans);
+    d.pieces = segmentsOf(out);
+    return d;
+}
+
+/// The pieces of d that came from input segment k, as a trace.
+Trace tracePieces(RQuadrix& q, const Deformed& d, int k) {
+    std::vector<RBezier> pieces;
+    std::vector<double> t0, t1;
+    for (std::size_t i = 0; i < d.pieces.size(); ++i) {
+        if (d.spans[i].segment == k) {
+            pieces.push_back(d.pieces[i]);
+            t0.push_back(d.spans[i].t0);
+            t1.push_back(d.spans[i].t1);
+        }
+    }
+    return pieceTrace(q, pieces, t0, t1);
+}
+
+/// The exact image of every input segment, densely sampled.
+std::vector<Trace> imagesOf(RQuadrix& q, const std::vector<RBezier>& in) {
+    std::vector<Trace> images;
+    for (const RBezier& b : in) {
+        images.push_back(imageTrace(q, b));
+    }
+    return images;
+}
+
+/// Largest distance, both ways, between every input segment's exact image and its pieces.
+double deviation(RQuadrix& q, const std::vector<Trace>& images, const Deformed& d, double tol) {
+    double worst = 0;
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        worst = std::max(worst, twoWay(q, images[k], tracePieces(q, d, static_cast<int>(k)), tol));
+    }
+    return worst;
+}
+
+/// Smallest n for which n equal parameter pieces, each made by mapping its four control
+/// points, lie within tol of the image: a bracket from guess by doubling or halving, then
+/// bisection.
+int uniformCount(RQuadrix& q, const RBezier& segment, const Trace& img, double tol, int guess) {
+    auto meets = [&](int n) {
+        std::vector<RBezier> pieces;
+        std::vector<double> t0, t1;
+        for (int i = 0; i < n; ++i) {
+            const RBezier sub =
+                subCubic(segment, static_cast<double>(i) / n, static_cast<double>(i + 1) / n);
+            pieces.push_back(cubic(image(q, pt(sub[0])), image(q, pt(sub[1])), image(q, pt(sub[2])),
+                                   image(q, pt(sub[3]))));
+            t0.push_back(static_cast<double>(i) / n);
+            t1.push_back(static_cast<double>(i + 1) / n);
+        }
+        return within(q, img, pieceTrace(q, pieces, t0, t1), tol);
+    };
+    int lo = 0, hi = std::max(1, guess);
+    if (meets(hi)) {
+        for (lo = hi / 2; lo > 0 && meets(lo); lo /= 2) {
+            hi = lo;
+        }
+    } else {
+        do {
+            lo = hi;
+            hi *= 2;
+            if (hi > 1 << 14) {
+                return hi;
+            }
+        } while (!meets(hi));
+    }
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (meets(mid) ? hi : lo) = mid;
+    }
+    return hi;
+}
+
+bool joined(const std::vector<RBezier>& pieces, std::size_t from, std::size_t to) {
+    for (std::size_t i = from + 1; i < to; ++i) {
+        if (!(pieces[i - 1][3] == pieces[i][0])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const double kTolShares[] = {1e-1, 1e-2, 1e-3, 1e-4, 1e-5};
+
+// ---- Accuracy over the table ----
+
+TEST(RBezierDeformAccuracy, OutputAndImageWithinTolBothWaysOverTheTable) {
+    for (const Envelope& e : envelopes()) {
+        auto q = build(e);
+        for (const Outline& o : outlines()) {
+            const std::vector<Trace> images = imagesOf(*q, o.segments);
+            for (double share : kTolShares) {
+                const double tol = share * kSize;
+                char trace[160];
+                std::snprintf(trace, sizeof trace, "%s through %s, tol %g", o.name, e.name, tol);
+                SCOPED_TRACE(trace);
+                const Deformed d = deform(*q, o.segments, tol);
+                EXPECT_EQ(d.result, 0);
+                ASSERT_EQ(d.spans.size(), d.pieces.size());
+                EXPECT_LE(deviation(*q, images, d, tol), tol);
+            }
+        }
+    }
+}
+
+TEST(RBezierDeformAccuracy, EndPointsAreTheMappedPointsAndPiecesJoin) {
+    for (const Envelope& e : envelopes()) {
+        auto q = build(e);
+        for (const Outline& o : outlines()) {
+            SCOPED_TRACE(std::string(o.name) + " through " + e.name);
+            const Deformed d = deform(*q, o.segments, 1e-3 * kSize);
+            // Spans cover every input segment from 0 to 1 in order, and the pieces of one
+            // segment share their end points exactly.
+            std::size_t i = 0;
+            for (std::size_t k = 0; k < o.segments.size(); ++k) {
+                ASSERT_LT(i, d.spans.size());
+                const std::size_t from = i;
+                EXPECT_EQ(d.spans[i].segment, static_cast<int>(k));
+                EXPECT_EQ(d.spans[i].t0, 0.0);
+                while (i + 1 < d.spans.size() && d.spans[i + 1].segment == static_cast<int>(k)) {
+                    EXPECT_EQ(d.spans[i + 1].t0, d.spans[i].t1);
+                    ++i;
+                }
+                EXPECT_EQ(d.spans[i].t1, 1.0);
+                ++i;
+                EXPECT_TRUE(joined(d.pieces, from, i));
+                const Pt start = image(*q, pt(o.segments[k][0]));
+                const Pt end = image(*q, pt(o.segments[k][3]));
+                EXPECT_EQ(quadrix_test::bits(d.pieces[from][0].xval()),
+                          quadrix_test::bits(start.x));
+                EXPECT_EQ(quadrix_test::bits(d.pieces[from][0].yval()),
+                          quadrix_test::bits(start.y));
+                EXPECT_EQ(quadrix_test::bits(d.pieces[i - 1][3].xval()), quadrix_test::bits(end.x));
+                EXPECT_EQ(quadrix_test::bits(d.pieces[i - 1][3].yval()), quadrix_test::bits(end.y));
+            }
+            EXPECT_EQ(i, d.spans.size());
+        }
+        // Closed input stays closed: the circle's last piece ends where its first begins.
+        const Deformed circle = deform(*q, outlines()[0].segments, 1e-4 * kSize);
+        EXPECT_TRUE(joined(circle.pieces, 0, circle.pieces.size()));
+        EXPECT_TRUE(circle.pieces.back()[3] == circle.pieces.front()[0]);
+    }
+}
+
+TEST(RBezierDeformAccuracy, VerticalSourceLinesStayOneStraightCubic) {
+    // The blend is linear in t for a fixed s, so a vertical line's image is straight in
+    // every envelope: one straight cubic per segment at any tol, inner points at thirds.
+    // The third line runs back on itself (up to 51.5, down to 49.4, up to 60) and still
+    // covers one straight stretch.
+    const std::vector<RBezier> lines = {line({30, 10}, {30, 90}), flatLine({70, 95}, {70, 5}),
+                                        cubic({50, 20}, {50, 80}, {50, 30}, {50, 60})};
+    for (const Envelope& e : envelopes()) {
+        auto q = build(e);
+        for (double share : {1e-1, 1e-5}) {
+            SCOPED_TRACE(std::string(e.name) + ", tol share " + std::to_string(share));
+            const Deformed d = deform(*q, lines, share * kSize);
+            EXPECT_EQ(d.result, 0);
+            ASSERT_EQ(d.pieces.size(), lines.size());
+            for (const RBezier& b : d.pieces) {
+                const Pt a = pt(b[0]), z = pt(b[3]);
+                EXPECT_POINT_NEAR(b[1], co(a + (z - a) * (1.0 / 3.0)), 1e-12 * kSize);
+                EXPECT_POINT_NEAR(b[2], co(z - (z - a) * (1.0 / 3.0)), 1e-12 * kSize);
+            }
+        }
+    }
+}
+
+TEST(RBezierDeformAccuracy, SplittingAnInputSegmentChangesTheResultByAtMostTol) {
+    for (const Envelope& e : envelopes()) {
+        auto q = build(e);
+        for (const Outline& o : outlines()) {
+            for (double share : {1e-2, 1e-4}) {
+                const double tol = share * kSize;
+                for (std::size_t k : {std::size_t{0}, o.segments.size() / 2}) {
+                    char trace[160];
+                    std::snprintf(trace, sizeof trace, "%s through %s, tol %g, segment %zu", o.name,
+                                  e.name, tol, k);
+                    SCOPED_TRACE(trace);
+                    std::vector<RBezier> split = o.segments;
+                    split[k] = subCubic(o.segments[k], 0.0, 0.5);
+                    split.insert(split.begin() + static_cast<long>(k) + 1,
+                                 subCubic(o.segments[k], 0.5, 1.0));
+                    const Deformed whole = deform(*q, o.segments, tol);
+                    Deformed halves = deform(*q, split, tol);
+                    // Pieces of the two halves, their spans put back on the whole segment.
+                    for (RDeformSpan& s : halves.spans) {
+                        if (s.segment == static_cast<int>(k)) {
+                            s.t0 *= 0.5;
+                            s.t1 *= 0.5;
+                        } else if (s.segment == static_cast<int>(k) + 1) {
+                            s.segment = static_cast<int>(k);
+                            s.t0 = 0.5 + 0.5 * s.t0;
+                            s.t1 = 0.5 + 0.5 * s.t1;
+                        }
+                    }
+                    EXPECT_LE(twoWay(*q, tracePieces(*q, whole, static_cast<int>(k)),
+                                     tracePieces(*q, halves, static_cast<int>(k)), tol),
+                              tol);
+                }
+            }
+        }
+    }
+}
+
+// ---- Segment counts against uniform subdivision ----
+
+TEST(RBezierDeformCount, AtMostHalfAsManySegmentsAsUniformSubdivision) {
+    long adaptiveTotal = 0;
+    long uniformTotal = 0;
+    std::cout << "  envelope              tol/size  adaptive  uniform  ratio\n";
+    for (const Envelope& e : envelopes()) {
+        auto q = build(e);
+        std::vector<std::vector<Trace>> images;
+        std::vector<std::vector<int>> counts;
+        for (const Outline& o : outlines()) {
+            images.push_back(imagesOf(*q, o.segments));
+            counts.emplace_back(o.segments.size(), 1);
+        }
+        for (double share : kTolShares) {
+            const double tol = share * kSize;
+            long adaptive = 0;
+            long uniform = 0;
+            std::size_t oi = 0;
+            for (const Outline& o : outlines()) {
+                adaptive += static_cast<long>(deform(*q, o.segments, tol).pieces.size());
+                for (std::size_t k = 0; k < o.segments.size(); ++k) {
+                    // Uniform counts grow about as the square root of 1 / tol.
+                    int& n = counts[oi][k];
+                    n = uniformCount(*q, o.segments[k], images[oi][k], tol,
+                                     static_cast<int>(std::ceil(n * 3.16)));
+                    uniform += n;
+                }
+                ++oi;
+            }
+            char row[160];
+            std::snprintf(row, sizeof row, "  %-22s %8.0e %9ld %8ld %6.2f\n", e.name, share,
+                          adaptive, uniform, static_cast<double>(adaptive) / uniform);
+            std::cout << row;
+            adaptiveTotal += adaptive;
+            uniformTotal += uniform;
+        }
+    }
+    char row[160];
+    std::snprintf(row, sizeof row, "  %-22s %8s %9ld %8ld %6.2f\n", "all", "", adaptiveTotal,
+                  uniformTotal, static_cast<double>(adaptiveTotal) / uniformTotal);
+    std::cout << row << std::flush;
+    EXPECT_LE(2 * adaptiveTotal, uniformTotal);
+}
+
+// ---- Flattening ----
+
+TEST(RBezierFlatten, PolylineWithinTolOfTheImageBothWays) {
+    for (const Envelope& e : envelopes()) {
+        auto q = build(e);
+        for (const Outline& o : outlines()) {
+            const std::vector<Trace> images = imagesOf(*q, o.segments);
+            for (double share : {1e-2, 1e-4}) {
+                const double tol = share * kSize;
+                SCOPED_TRACE(std::string(o.name) + " through " + e.name + ", tol " +
+                             std::to_string(tol));
+                std::vector<RCoord<double>> points;
+                std::vector<RDeformSpan> spans;
+                EXPECT_EQ(flattenBezierCurve(*q, curveOf(o.segments), tol, points, &spans), 0);
+                ASSERT_EQ(points.size(), spans.size() + 1);
+                // Each edge as a straight cubic, so that the curve measure applies; a
+                // connecting edge between input segments that do not join has t0 = t1.
+                Deformed d{0, {}, {}};
+                for (std::size_t i = 0; i < spans.size(); ++i) {
+                    if (spans[i].t0 == spans[i].t1) {
+                        EXPECT_EQ(spans[i].t0, 0.0);
+                        EXPECT_POINT_NEAR(points[i + 1],
+                                          co(image(*q, pt(o.segments[spans[i].segment][0]))), 0.0);
+                        continue;
+                    }
+                    d.pieces.push_back(line(pt(points[i]), pt(points[i + 1])));
+                    d.spans.push_back(spans[i]);
+                }
+                EXPECT_LE(deviation(*q, images, d, tol), tol);
+            }
+        }
+    }
+}
+
+TEST(RBezierFlatten, StraightImagesGiveOneEdgeAndGapsAConnectingEdge) {
+    auto q = build(envelopes()[1]);
+    const std::vector<RBezier> in = {line({30, 10}, {30, 90}), line({30, 90}, {60, 90}),
+                                     line({70, 90}, {70, 10})};
+    std::vector<RCoord<double>> points = {RCoord<double>(-1, -1)};
+    std::vector<RDeformSpan> spans;
+    EXPECT_EQ(flattenBezierCurve(*q, curveOf(in), 1e-3 * kSize, points, &spans), 0);
+    // Appended after the point already there: the vertical line is one edge, the
+    // horizontal one follows the bottom arc, the gap to the last line is one straight edge.
+    EXPECT_POINT_NEAR(points[0], RCoord<double>(-1, -1), 0.0);
+    ASSERT_GE(spans.size(), 4u);
+    EXPECT_EQ(spans[0].segment, 0);
+    EXPECT_EQ(spans[0].t1, 1.0);
+    EXPECT_EQ(spans[1].segment, 1);
+    EXPECT_GT(spans.size(), 4u) << "the arc needs several edges";
+    const RDeformSpan& gap = spans[spans.size() - 2];
+    EXPECT_EQ(gap.segment, 2);
+    EXPECT_EQ(gap.t0, 0.0);
+    EXPECT_EQ(gap.t1, 0.0);
+    EXPECT_EQ(spans.back().segment, 2);
+    EXPECT_EQ(spans.back().t1, 1.0);
+    EXPECT_POINT_NEAR(points[1], co(image(*q, {30, 10})), 0.0);
+    EXPECT_POINT_NEAR(points[2], co(image(*q, {30, 90})), 0.0);
+    EXPECT_POINT_NEAR(points[points.size() - 2], co(image(*q, {70, 90})), 0.0);
+    EXPECT_POINT_NEAR(points.back(), co(image(*q, {70, 10})), 0.0);
+}
+
+// ---- Degenerate and non-finite input ----
+
+TEST(RBezierDeformDegenerate, ToleranceThatIsNotPositiveAndFiniteAppendsNothing) {
+    auto q = build(envelopes()[0]);
+    const RBezierCurve in = curveOf(outlines()[0].segments);
+    for (double tol : {0.0, -1.0, kNaN, kInf, -kInf}) {
+        SCOPED_TRACE(tol);
+        RBezierCurve out;
+        std::vector<RDeformSpan> spans;
+        EXPECT_EQ(deformBezierCurve(*q, in, tol, out, &spans), -1);
+        EXPECT_EQ(out.getSegments().length(), 0u);
+        EXPECT_TRUE(spans.empty());
+        std::vector<RCoord<double>> points;
+        EXPECT_EQ(flattenBezierCurve(*q, in, tol, points, &spans), -1);
+        EXPECT_TRUE(points.empty());
+        EXPECT_TRUE(spans.empty());
+    }
+}
+
+TEST(RBezierDeformDegenerate, EveryInputTerminatesWithItsDocumentedResult) {
+    struct Case {
+        const char* name;
+        int envelope;  // index into envelopes(), or -1 for the collapsed, -2 for the NaN one
+        std::vector<RBezier> in;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"empty curve", 0, {}, 0},
+        {"segment collapsed to a point", 1, {cubic({40, 40}, {40, 40}, {40, 40}, {40, 40})}, 0},
+        {"NaN control point",
+         3,
+         {line({10, 10}, {50, 50}), cubic({50, 50}, {kNaN, 60}, {70, 70}, {80, 80})},
+         1},
+        {"infinite control point", 1, {cubic({10, 10}, {kInf, 60}, {70, 70}, {80, 80})}, 1},
+        {"coordinates near 1e300",
+         0,
+         {cubic({1e300, 0}, {2e300, 1e300}, {-1e300, 2e300}, {0, 1e300})},
+         1},
+        {"coordinates whose images overflow", 5, {line({1e308, 1e308}, {-1e308, 1e308})}, 1},
+        {"every corner on one point", -1, outlines()[4].segments, 0},
+        {"NaN corner", -2, outlines()[0].segments, 1},
+        {"image jumps at the general side's end", 3, {line({90, 40}, {110, 60})}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<RQuadrix> q;
+        if (c.envelope == -1) {
+            q = std::make_unique<RQuadrix>(5, 5, 5, 5, 5, 5, 5, 5, 1, 3, 0.0, 0.0, kSize, kSize);
+        } else if (c.envelope == -2) {
+            q = std::make_unique<RQuadrix>(0, 0, 100, 0, 0, 100, kNaN, 100, 0, 0, 0.0, 0.0, kSize,
+                                           kSize);
+        } else {
+            q = build(envelopes()[c.envelope]);
+        }
+        const Deformed d = deform(*q, c.in, 1e-3 * kSize);
+        EXPECT_EQ(d.result, c.expected);
+        ASSERT_EQ(d.spans.size(), d.pieces.size());
+        // Bounded work: the depth limit and the budget cap the pieces per input segment.
+        EXPECT_LE(d.pieces.size(), c.in.size() * 4096);
+        EXPECT_GE(d.pieces.size(), c.in.size());
+        for (std::size_t i = 1; i < d.pieces.size(); ++i) {
+            if (d.spans[i].segment == d.spans[i - 1].segment) {
+                const Pt a = pt(d.pieces[i - 1][3]), b = pt(d.pieces[i][0]);
+                // Joined, NaN end points included.
+                EXPECT_EQ(quadrix_test::bits(a.x), quadrix_test::bits(b.x));
+                EXPECT_EQ(quadrix_test::bits(a.y), quadrix_test::bits(b.y));
+            }
+        }
+        std::vector<RCoord<double>> points;
+        EXPECT_EQ(flattenBezierCurve(*q, curveOf(c.in), 1e-3 * kSize, points, nullptr), c.expected);
+        EXPECT_LE(points.size(), c.in.size() * 4097);
+    }
+}
+
+TEST(RBezierDeformDegenerate, InAndOutMayBeTheSameCurve) {
+    auto q = build(envelopes()[1]);
+    RBezierCurve c = curveOf(outlines()[2].segments);
+    const Deformed apart = deform(*q, outlines()[2].segments, 1e-3 * kSize);
+    EXPECT_EQ(deformBezierCurve(*q, c, 1e-3 * kSize, c), 0);
+    const std::vector<RBezier> all = segmentsOf(c);
+    ASSERT_EQ(all.size(), 2 + apart.pieces.size());
+    for (std::size_t i = 0; i < apart.pieces.size(); ++i) {
+        EXPECT_TRUE(all[2 + i] == apart.pieces[i]);
+    }
+}
+
+}  // namespace

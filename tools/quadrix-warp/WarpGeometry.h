@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+// Geometry of quadrix-warp: SVG attribute grammars (numbers, lengths, transform lists, path
+// data), shapes as lib2geom paths, cubic subpaths, and path data written back out.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <2geom/affine.h>
+#include <2geom/pathvector.h>
+#include <2geom/point.h>
+
+namespace warp {
+
+/// A parse failure: what was expected and where (a byte offset into the parsed text).
+struct SyntaxError {
+    std::size_t offset = 0;
+    std::string what;
+};
+
+/// One cubic segment, control points 0 to 3.
+struct Cubic {
+    Geom::Point p[4];
+};
+
+/// A subpath as a chain of cubic segments from start; a subpath with no segments is a lone
+/// moveto (it draws only line caps). closed: the data ended the subpath with closepath.
+struct Subpath {
+    Geom::Point start;
+    std::vector<Cubic> segments;
+    bool closed = false;
+};
+
+/// Parses a whole SVG number (optional sign, digits with an optional fraction, optional
+/// exponent), nothing else around it. False for anything else.
+bool parseNumber(const std::string& text, double& value);
+
+/**
+ * A length attribute in user units: a number with no unit or px, in, cm, mm, pt, pc (96 per
+ * inch). False for relative units (em, ex, %) and anything malformed: the caller cannot place
+ * the shape without a viewport or a font.
+ */
+bool parseLength(const std::string& text, double& value);
+
+/**
+ * The list of numbers of a points attribute (separated by white space and at most one comma),
+ * appended to out. False with *error set at the first malformed character.
+ */
+bool parseNumberList(const std::string& text, std::vector<double>& out, SyntaxError* error);
+
+/**
+ * An SVG transform list (matrix, translate, scale, rotate, skewX, skewY) as one affine map in
+ * lib2geom's row convention (a point is mapped as p * result), so that "A B" maps by B, then
+ * by A. An empty or blank list is the identity. False with *error set for malformed text.
+ */
+bool parseTransform(const std::string& text, Geom::Affine& result, SyntaxError* error);
+
+/**
+ * Path data through lib2geom's parser into out (every command, relative forms, arcs as
+ * elliptical arcs). False with *error at the first character that breaks the path grammar
+ * (the end of the data when the data stops short).
+ */
+bool parsePathData(const std::string& data, Geom::PathVector& out, SyntaxError* error);
+
+/// The SVG outline of a rectangle (corner radii rx, ry, already resolved and clamped), a
+/// circle's or ellipse's four quarter arcs from (cx + rx, cy), a line, a polyline or polygon.
+Geom::PathVector rectPath(double x, double y, double w, double h, double rx, double ry);
+Geom::PathVector ellipsePath(double cx, double cy, double rx, double ry);
+Geom::PathVector polylinePath(const std::vector<double>& xy, bool closed);
+
+/// The largest stretch of m's linear part: the factor by which it can lengthen a vector.
+double maxStretch(const Geom::Affine& m);
+
+/**
+ * paths mapped through m as cubic subpaths. Lines and quadratic segments are raised to
+ * cubics exactly; an elliptical arc is cut into pieces of at most a quarter turn, each within
+ * tol (in the units after m) of the true arc. A zero-length segment is dropped; a closepath
+ * whose closing line has length becomes a last cubic segment, and the subpath stays closed.
+ */
+std::vector<Subpath> toCubicSubpaths(const Geom::PathVector& paths, const Geom::Affine& m,
+                                     double tol);
+
+/// Every control point of subpaths mapped through m.
+void transformSubpaths(std::vector<Subpath>& subpaths, const Geom::Affine& m);
+
+/// The exact bounding box of the subpaths' curves (empty for no points).
+Geom::OptRect subpathBounds(const std::vector<Subpath>& subpaths);
+
+/**
+ * Path data for subpaths: "M x y C ... Z" with absolute commands. Numbers carry enough
+ * decimals to stay well inside tol (at most 12), without trailing zeros and without "-0".
+ */
+std::string formatPathData(const std::vector<Subpath>& subpaths, double tol);
+
+}  // namespace warp
