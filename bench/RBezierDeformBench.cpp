@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Outline deformation: input segments per second through each kind of envelope at a
-// tolerance of 1e-3 of the envelope's size, with the output segment count set against the
-// smallest uniform subdivision (control points mapped, as RCirSpline::deform does) that
-// meets the same tolerance.
+// Outline deformation: input segments per second through each kind of envelope at
+// tolerances of 1e-2 to 1e-5 of the envelope's size (the headline figure is 1e-3), with the
+// output segment count set against the smallest uniform subdivision (control points mapped,
+// as RCirSpline::deform does) that meets the same tolerance.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "deform/RBezierDeform.h"
@@ -17,7 +18,10 @@
 namespace {
 
 constexpr double kSize = 100.0;
-constexpr double kTol = 1e-3 * kSize;
+/// The tolerance for a benchmark argument e: 10^-e of the envelope's size.
+double tolFor(int64_t e) {
+    return std::pow(10.0, -static_cast<double>(e)) * kSize;
+}
 
 struct Pt {
     double x;
@@ -202,8 +206,24 @@ int uniformCount(RQuadrix& q, const RBezier& b, double tol) {
     return hi;
 }
 
+/// Per input segment of outline(), the uniform count for envelope kind at tolerance
+/// exponent e, found once (the framework calls a benchmark function once per trial run).
+const std::vector<int>& uniformCounts(int kind, int e) {
+    static std::vector<int> cache[kSkewed + 1][6];
+    std::vector<int>& counts = cache[kind][e];
+    if (counts.empty()) {
+        RQuadrix q = envelope(kind);
+        for (const RBezier& b : outline()) {
+            counts.push_back(uniformCount(q, b, tolFor(e)));
+        }
+    }
+    return counts;
+}
+
 void BM_DeformBezierCurve(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
+    const int exponent = static_cast<int>(state.range(1));
+    const double tol = tolFor(exponent);
     RQuadrix q = envelope(kind);
     const std::vector<RBezier> segments = outline();
     RBezierCurve in;
@@ -213,16 +233,12 @@ void BM_DeformBezierCurve(benchmark::State& state) {
     std::size_t produced = 0;
     for (auto _ : state) {
         RBezierCurve out;
-        benchmark::DoNotOptimize(deformBezierCurve(q, in, kTol, out));
+        benchmark::DoNotOptimize(deformBezierCurve(q, in, tol, out));
         produced = out.getSegments().length();
     }
-    // The framework calls this function once per trial run: find the uniform count once.
-    static int uniformCounts[kSkewed + 1] = {};
-    int& uniform = uniformCounts[kind];
-    if (uniform == 0) {
-        for (const RBezier& b : segments) {
-            uniform += uniformCount(q, b, kTol);
-        }
+    int uniform = 0;
+    for (int n : uniformCounts(kind, exponent)) {
+        uniform += n;
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(segments.size()));
     state.counters["out_segments"] = static_cast<double>(produced);
@@ -231,11 +247,41 @@ void BM_DeformBezierCurve(benchmark::State& state) {
     state.SetLabel(label(kind));
 }
 BENCHMARK(BM_DeformBezierCurve)
-    ->Arg(kBilinear)
-    ->Arg(kArcs)
-    ->Arg(kGeneral2)
-    ->Arg(kGeneral6)
-    ->Arg(kSkewed);
+    ->ArgNames({"envelope", "tol_exp"})
+    ->ArgsProduct({{kBilinear, kArcs, kGeneral2, kGeneral6, kSkewed}, {2, 3, 4, 5}});
+
+/// The reference in the same run: the uniform subdivision that meets the same tolerance,
+/// its piece counts known beforehand, each piece's control points mapped.
+void BM_UniformSubdivision(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const int exponent = static_cast<int>(state.range(1));
+    RQuadrix q = envelope(kind);
+    const std::vector<RBezier> segments = outline();
+    const std::vector<int>& counts = uniformCounts(kind, exponent);
+    for (auto _ : state) {
+        RBezierCurve out;
+        for (std::size_t k = 0; k < segments.size(); ++k) {
+            const int n = counts[k];
+            for (int i = 0; i < n; ++i) {
+                RBezier piece = subCubic(segments[k], static_cast<double>(i) / n,
+                                         static_cast<double>(i + 1) / n);
+                for (int c = 0; c < 4; ++c) {
+                    double x = piece[c].xval();
+                    double y = piece[c].yval();
+                    q.xform(x, y);
+                    piece(c) = RCoord<double>(x, y);
+                }
+                out.getSegments().add(piece);
+            }
+        }
+        benchmark::DoNotOptimize(out.getSegments().length());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(segments.size()));
+    state.SetLabel(label(kind));
+}
+BENCHMARK(BM_UniformSubdivision)
+    ->ArgNames({"envelope", "tol_exp"})
+    ->ArgsProduct({{kBilinear, kArcs, kGeneral2, kGeneral6, kSkewed}, {3}});
 
 void BM_FlattenBezierCurve(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
@@ -248,7 +294,7 @@ void BM_FlattenBezierCurve(benchmark::State& state) {
     std::vector<RCoord<double>> points;
     for (auto _ : state) {
         points.clear();
-        benchmark::DoNotOptimize(flattenBezierCurve(q, in, kTol, points));
+        benchmark::DoNotOptimize(flattenBezierCurve(q, in, tolFor(3), points));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(segments.size()));
     state.counters["out_points"] = static_cast<double>(points.size());

@@ -55,7 +55,13 @@ inline double dot(Pt a, Pt b) {
 inline double cross(Pt a, Pt b) {
     return a.x * b.y - a.y * b.x;
 }
+/// Length of a: the plain square root where the sum of squares neither overflows nor
+/// underflows (std::hypot is several times slower), std::hypot elsewhere.
 inline double norm(Pt a) {
+    const double ss = a.x * a.x + a.y * a.y;
+    if (ss > 1e-300 && ss < 1e300) {
+        return std::sqrt(ss);
+    }
     return std::hypot(a.x, a.y);
 }
 inline bool finite(Pt a) {
@@ -148,11 +154,13 @@ public:
         const RList<RBezier>& list = in.getSegments();
         // Taken once: when in is out, the appended segments are not deformed again.
         const unsigned n = list.length();
+        // At least one entry per input segment: grown once here, geometrically, so that a
+        // host appending many outlines to one vector does not copy it on every call.
         if (spans_ != nullptr) {
-            spans_->reserve(spans_->size() + n);
+            grow(*spans_, n);
         }
         if (points_ != nullptr) {
-            points_->reserve(points_->size() + n + 1);
+            grow(*points_, n + 1);
         }
         Pt previousEnd = {0, 0};
         for (unsigned k = 0; k < n; ++k) {
@@ -175,6 +183,14 @@ public:
     }
 
 private:
+    template <class T>
+    static void grow(std::vector<T>& v, std::size_t extra) {
+        const std::size_t need = v.size() + extra;
+        if (v.capacity() < need) {
+            v.reserve(need > 2 * v.capacity() ? need : 2 * v.capacity());
+        }
+    }
+
     Pt map(Pt p) {
         quadrix_.xform(p.x, p.y);
         return p;

@@ -22,24 +22,42 @@ struct QUADRIX_API RDeformSpan {
  * Deforms every cubic segment of in through quadrix's forward mapping into out (appended,
  * in input order), so that out lies within tol (envelope units) of the exact image of in:
  * every output point lies within tol of the image, and every image point within tol of the
- * output. Each input segment is split at parameter midpoints only where one cubic cannot
- * follow its image; an image that the mapping leaves straight (a vertical source line, for
- * instance) becomes a straight cubic with inner points at 1/3 and 2/3 of its chord.
+ * output, piece by piece along each input segment. Each input segment is split at
+ * parameter midpoints only where one cubic cannot follow its image; an image that the
+ * mapping leaves straight (a vertical source line in any envelope, a horizontal one too in
+ * an envelope whose two side codes are 0) becomes one straight cubic with inner points at
+ * 1/3 and 2/3 of its chord. Points outside the source rectangle are mapped by the same
+ * formulas (the mapping extrapolates); nothing is clipped.
  *
  * Output end points are the mapped input points themselves (xform), so input segments that
- * share an end point give output segments that share one. in and out may be the same curve
- * (the new segments follow the old ones).
+ * share an end point give output segments that share one, and a closed input stays closed.
+ * in and out may be the same curve: the input is the segments it held on entry, the new
+ * segments follow them.
  *
- * Returns 0 when every piece met tol; 1 when a piece could not be made to meet tol (the
- * subdivision depth or the per-segment budget ran out, for example where the image is not
- * continuous, or the coordinates are too large for tol to be met in doubles) or when a
- * control point or its image is not finite: out is still complete and joined, such a
- * segment being the straight cubic between its mapped end points; -1 for a tol that is not
- * a positive finite number (nothing appended). An empty in gives 0 and appends nothing.
- * spans, when given, receives one entry per appended segment.
+ * Work is bounded for any input: a segment is never cut finer than 2^-16 of its parameter
+ * range, and after 2048 checked pieces of one input segment the rest of it is emitted as
+ * it stands, so an input segment gives at most 2048 output segments and a bounded number
+ * of mapping calls. The recursion is at most 16 deep on fixed-size stack frames; nothing
+ * is allocated besides the appended output (and spans, reserved once per call).
+ *
+ * Returns:
+ * -  0 when every piece met tol. This includes an empty in (nothing appended), a segment
+ *    collapsed to one point, and an envelope that maps everything to one point (each
+ *    segment then gives one straight cubic of zero length).
+ * -  1 when the limits above were reached for some piece (the image is not continuous, as
+ *    beyond a general side's last middle handle, or the coordinates are too large for tol
+ *    to be met in doubles), or a control point or its image is not finite (NaN or infinite
+ *    input, or an envelope with a NaN corner). out is still complete and joined: a piece
+ *    cut off by a limit is the better of its curved fit and its straight chord, and a
+ *    segment whose control points or mapped points are not finite is the straight cubic
+ *    between its mapped end points (which may themselves be NaN).
+ * - -1 for a tol that is not a positive finite number; nothing is appended to out or spans.
+ *
+ * spans, when given, receives one entry per appended segment, in the same order.
  *
  * The forward mapping writes the envelope's side result points, so quadrix is not const and
- * calls on one envelope must not overlap.
+ * calls on one envelope must not overlap. The result depends only on the arguments: the
+ * same call gives the same segments bit for bit.
  */
 QUADRIX_API int deformBezierCurve(RQuadrix& quadrix, const RBezierCurve& in, double tol,
                                   RBezierCurve& out, std::vector<RDeformSpan>* spans = nullptr);
@@ -49,7 +67,9 @@ QUADRIX_API int deformBezierCurve(RQuadrix& quadrix, const RBezierCurve& in, dou
  * out: the image of in's first point, then one point per piece end. Where an input segment
  * does not start exactly where the previous one ended, its mapped start point is appended
  * too (a straight connecting edge, its span {segment, 0, 0}). spans, when given, receives
- * one entry per appended edge. Same return values as deformBezierCurve.
+ * one entry per appended edge, so out grows by spans' growth plus one (nothing for an empty
+ * in). The same limits hold (at most 2048 edges per input segment, plus its connecting
+ * edge), with the same return values as deformBezierCurve.
  */
 QUADRIX_API int flattenBezierCurve(RQuadrix& quadrix, const RBezierCurve& in, double tol,
                                    std::vector<RCoord<double>>& out,

@@ -9,6 +9,7 @@
 
 #include "deform/RArcToBezier.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/FuzzWork.h"
 #include "geometry/RBezier.h"
 #include "geometry/RCoord.h"
 #include "geometry/RList.h"
@@ -16,6 +17,10 @@
 using namespace quadrix_fuzz;
 
 namespace {
+
+// Edges one conversion may take: at most four segments, whatever the recursion does on the
+// way there, plus the appends. Measured peaks are about 1,600.
+constexpr std::uint64_t kConversionBudget = 12000;
 
 RCoord<double> readPoint(FuzzInput& in) {
     const double x = in.real();
@@ -64,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
         }
         const unsigned before = list.length();
-        FUZZ_CHECK(arcToBezier(list, a, b, c) == 0, "arcToBezier's result");
+        const int rc =
+            within(kConversionBudget, "arcToBezier", [&] { return arcToBezier(list, a, b, c); });
+        FUZZ_CHECK(rc == 0, "arcToBezier's result");
         const unsigned added = list.length() - before;
         FUZZ_CHECK(added >= 1 && added <= 4, "one to four segments for any triple");
         for (unsigned k = 0; k < held.size(); ++k) {

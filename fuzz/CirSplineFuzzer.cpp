@@ -8,6 +8,7 @@
 
 #include "deform/RCirSpline.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/FuzzWork.h"
 #include "geometry/R2DTrans.h"
 #include "geometry/RBezierCurve.h"
 #include "geometry/RBoxPoint.h"
@@ -22,6 +23,16 @@ constexpr int kMaxOps = 24;
 // called again, so that memory stays bounded.
 constexpr unsigned kMaxUndeformed = 64;
 
+// Edges one spline call may take: a conversion (at most four segments) and the mapping of
+// its control points through an envelope whose sides have at most eight middle handles, plus
+// a part linear in the segments the lists hold.
+constexpr std::uint64_t kCallBase = 60000;
+constexpr std::uint64_t kPerSegment = 1000;
+
+std::uint64_t budget(unsigned segments) {
+    return kCallBase + kPerSegment * (segments + 8);
+}
+
 RBoxPoint readPoint(FuzzInput& in) {
     const double x = in.real();
     const double y = in.real();
@@ -35,8 +46,8 @@ std::unique_ptr<RQuadrix> readEnvelope(FuzzInput& in) {
     }
     const int code3 = in.range(0, 11) - 3;
     const int code2 = in.range(0, 11) - 3;
-    std::unique_ptr<RQuadrix> q(new RQuadrix(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7],
-                                             code3, code2, v[8], v[9], v[10], v[11]));
+    std::unique_ptr<RQuadrix> q(new RQuadrix(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], code3,
+                                             code2, v[8], v[9], v[10], v[11]));
     // Bend the curved sides: their middle handles start on the chords.
     for (int side = 2; side <= 3; ++side) {
         const int n = in.range(0, 3);
@@ -65,11 +76,13 @@ unsigned segmentCount(RCirSpline& spline, bool deformed) {
 void checkBox(RCirSpline& spline, bool deformed, const RBoxPoint& seed) {
     RCoord<double> lo(seed.xval(), seed.yval());
     RCoord<double> hi(seed.xval(), seed.yval());
-    if (deformed) {
-        spline.getMinMax(lo, hi);
-    } else {
-        spline.getOriginalMinMax(lo, hi);
-    }
+    within(budget(64), deformed ? "getMinMax" : "getOriginalMinMax", [&] {
+        if (deformed) {
+            spline.getMinMax(lo, hi);
+        } else {
+            spline.getOriginalMinMax(lo, hi);
+        }
+    });
     FUZZ_CHECK(!(lo.xval() > seed.xval()) && !(lo.yval() > seed.yval()) &&
                    !(hi.xval() < seed.xval()) && !(hi.yval() < seed.yval()),
                "a box shrank past its seed");
@@ -108,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 1: {
                 const bool through = in.byte() & 1;
                 const unsigned deformedBefore = segmentCount(*spline, true);
-                spline->deform(through ? q.get() : nullptr);
+                within(budget(undeformed), "deform",
+                       [&] { spline->deform(through ? q.get() : nullptr); });
                 const unsigned now = segmentCount(*spline, false);
                 const unsigned deformed = segmentCount(*spline, true);
                 if (through) {
@@ -122,13 +136,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 2: {
-                RBoxPoint& r = spline->eval(in.real());
-                RBoxPoint& r2 = spline->quickEval(in.real());
+                const double t1 = in.real();
+                const double t2 = in.real();
+                RBoxPoint& r = within(budget(undeformed), "eval",
+                                      [&]() -> RBoxPoint& { return spline->eval(t1); });
+                RBoxPoint& r2 = within(budget(undeformed), "quickEval",
+                                       [&]() -> RBoxPoint& { return spline->quickEval(t2); });
                 FUZZ_CHECK(&r == &r2, "eval and quickEval share the result point");
                 break;
             }
             case 3: {
-                const double len = spline->approxLength();
+                const double len = within(budget(undeformed), "approxLength",
+                                          [&] { return spline->approxLength(); });
                 (void)len;
                 undeformed = segmentCount(*spline, false);
                 FUZZ_CHECK(undeformed >= 1 && undeformed <= 4,
@@ -137,7 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             case 4:
                 if (undeformed <= kMaxUndeformed) {
-                    const RList<RBezier> copy = spline->getSegments();
+                    const RList<RBezier> copy = within(budget(undeformed), "getSegments",
+                                                       [&] { return spline->getSegments(); });
                     const unsigned now = segmentCount(*spline, false);
                     FUZZ_CHECK(now >= undeformed + 1 && now <= undeformed + 4,
                                "getSegments appends one conversion");
@@ -153,16 +173,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const double dy = in.real();
                 const RBoxPoint s0 = start;
                 const RBoxPoint e0 = end;
-                FUZZ_CHECK(spline->moverel(dx, dy) == -1, "moverel's result");
-                FUZZ_CHECK(sameBits(start, s0) && sameBits(end, e0),
-                           "moverel moved a host handle");
+                const int rc =
+                    within(budget(undeformed), "moverel", [&] { return spline->moverel(dx, dy); });
+                FUZZ_CHECK(rc == -1, "moverel's result");
+                FUZZ_CHECK(sameBits(start, s0) && sameBits(end, e0), "moverel moved a host handle");
                 break;
             }
             case 7: {
                 const double sx = in.real();
                 const double sy = in.real();
                 const unsigned before = segmentCount(*spline, false);
-                spline->scaleData(sx, sy);
+                within(budget(undeformed), "scaleData", [&] { spline->scaleData(sx, sy); });
                 FUZZ_CHECK(segmentCount(*spline, false) == before, "scaleData changed a list");
                 break;
             }
@@ -171,18 +192,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const double x = in.real();
                 const double y = in.real();
                 const double tol = in.real();
-                RBoxPoint* h = spline->hit(x, y, index, tol);
+                RBoxPoint* h = within(budget(undeformed), "hit",
+                                      [&] { return spline->hit(x, y, index, tol); });
                 FUZZ_CHECK(index == 3, "hit wrote its index");
                 FUZZ_CHECK(h == nullptr || h == &spline->middle(), "hit gave a foreign handle");
-                FUZZ_CHECK(spline->evalinv(readPoint(in)) == 0.0, "evalinv");
+                const RBoxPoint p = readPoint(in);
+                const double inv =
+                    within(budget(undeformed), "evalinv", [&] { return spline->evalinv(p); });
+                FUZZ_CHECK(inv == 0.0, "evalinv");
                 break;
             }
             case 9: {
                 // Copies share the host handles and own their lists.
-                RCirSpline copy(*spline);
-                copy.deform(q.get());
+                std::unique_ptr<RCirSpline> copy(
+                    within(budget(undeformed), "copy", [&] { return new RCirSpline(*spline); }));
+                within(budget(undeformed), "deform", [&] { copy->deform(q.get()); });
                 RCirSpline other(start, end);
-                other = copy;
+                within(budget(undeformed), "operator=", [&] { other = *copy; });
+                within(budget(undeformed), "destructor", [&] { copy.reset(); });
                 spline.reset(new RCirSpline(other));
                 undeformed = segmentCount(*spline, false);
                 break;
@@ -195,8 +222,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const double m[6] = {in.real(), in.real(), in.real(),
                                      in.real(), in.real(), in.real()};
                 RBezierCurve curve;
-                spline->appendXBezier(curve, R2DTrans(m[0], m[1], m[2], m[3], m[4], m[5]));
-                spline->appendBezier(curve, R2DTrans(m[0], m[1], m[2], m[3], m[4], m[5]));
+                const R2DTrans trans(m[0], m[1], m[2], m[3], m[4], m[5]);
+                within(budget(undeformed), "appendXBezier",
+                       [&] { spline->appendXBezier(curve, trans); });
+                within(budget(undeformed), "appendBezier",
+                       [&] { spline->appendBezier(curve, trans); });
                 break;
             }
             default:

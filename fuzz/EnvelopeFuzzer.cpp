@@ -35,7 +35,9 @@ struct Values {
     int code2;
 };
 
-int foldCode(FuzzInput& in) { return in.range(0, 11) - 3; }
+int foldCode(FuzzInput& in) {
+    return in.range(0, 11) - 3;
+}
 
 // The public fourteen-value constructor's order: corners 2, 3, 0, 1, code of side 3, code of
 // side 2, then the origin before the size (init takes the size first).
@@ -52,11 +54,15 @@ Values readValues(FuzzInput& in) {
     return values;
 }
 
+// Building an envelope with codes of at most 8: a general side of 8 handles each.
+constexpr std::uint64_t kBuildBudget = 200000;
+
 template <class Q>
 std::unique_ptr<Q> make(const Values& a) {
-    return std::unique_ptr<Q>(new Q(a.v[0], a.v[1], a.v[2], a.v[3], a.v[4], a.v[5], a.v[6],
-                                    a.v[7], a.code3, a.code2, a.v[8], a.v[9], a.v[10],
-                                    a.v[11]));
+    return std::unique_ptr<Q>(within(kBuildBudget, "constructor", [&] {
+        return new Q(a.v[0], a.v[1], a.v[2], a.v[3], a.v[4], a.v[5], a.v[6], a.v[7], a.code3,
+                     a.code2, a.v[8], a.v[9], a.v[10], a.v[11]);
+    }));
 }
 
 RBoxPoint readPoint(FuzzInput& in) {
@@ -162,7 +168,9 @@ std::vector<RBoxPoint> values(const std::vector<RBoxPoint*>& points) {
 
 void checkSideHandleLookup(RQuadrix& q, int side, int index) {
     RBoxPoint* expected = expectedSideHandle(q, side, index);
-    FUZZ_CHECK(q.getSideHandle(side, index) == expected, "getSideHandle");
+    RBoxPoint* got =
+        within(plainBudget(q), "getSideHandle", [&] { return q.getSideHandle(side, index); });
+    FUZZ_CHECK(got == expected, "getSideHandle");
 }
 
 void moveHandles(RQuadrix& q, FuzzInput& in) {
@@ -172,7 +180,8 @@ void moveHandles(RQuadrix& q, FuzzInput& in) {
             case 0:
             case 1: {
                 const int i = in.range(-2, 9);
-                RBoxPoint* h = q.getCornerHandle(i);
+                RBoxPoint* h =
+                    within(plainBudget(q), "getCornerHandle", [&] { return q.getCornerHandle(i); });
                 FUZZ_CHECK(h == (i >= 0 && i <= 7 ? &q.getHandles()[i] : nullptr),
                            "getCornerHandle");
                 const double a = in.real();
@@ -191,7 +200,8 @@ void moveHandles(RQuadrix& q, FuzzInput& in) {
                 const int index = in.smallSigned();
                 checkSideHandleLookup(q, side, index);
                 const RBoxPoint p = readPoint(in);
-                if (RBoxPoint* m = q.getSideHandle(side, index)) {
+                if (RBoxPoint* m = within(plainBudget(q), "getSideHandle",
+                                          [&] { return q.getSideHandle(side, index); })) {
                     *m = p;
                 }
                 break;
@@ -204,13 +214,15 @@ void moveHandles(RQuadrix& q, FuzzInput& in) {
                 const RBoxPoint p = readPoint(in);
                 if (RGenXForm* g = generalSide(q, side)) {
                     RList<RBoxPoint>& list = g->middle();
-                    if (op == 0 && list.length() < kMaxListLength) {
-                        list.add(p);
-                    } else if (op == 1 && list.length() < kMaxListLength) {
-                        list.insert(p, where);
-                    } else {
-                        list.remove(where);
-                    }
+                    within(plainBudget(q), "middle-handle list edit", [&] {
+                        if (op == 0 && list.length() < kMaxListLength) {
+                            list.add(p);
+                        } else if (op == 1 && list.length() < kMaxListLength) {
+                            list.insert(p, where);
+                        } else {
+                            list.remove(where);
+                        }
+                    });
                 }
                 break;
             }
@@ -219,7 +231,7 @@ void moveHandles(RQuadrix& q, FuzzInput& in) {
                 const int side = in.range(0, 3);
                 const double dx = in.real();
                 const double dy = in.real();
-                q.getASide(side)->moverel(dx, dy);
+                within(plainBudget(q), "side moverel", [&] { q.getASide(side)->moverel(dx, dy); });
                 break;
             }
         }
@@ -229,16 +241,16 @@ void moveHandles(RQuadrix& q, FuzzInput& in) {
 void checkForward(RQuadrix& q, FuzzInput& in) {
     const RBoxPoint p = readPoint(in);
     RBoxPoint a(p);
-    q.xform(a);
+    within(plainBudget(q), "xform(point)", [&] { q.xform(a); });
     double x = p.xval();
     double y = p.yval();
-    q.xform(x, y);
+    within(plainBudget(q), "xform(x, y)", [&] { q.xform(x, y); });
     FUZZ_CHECK(sameBits(a, RBoxPoint(x, y)), "xform of a point and of two doubles differ");
     // One variable for both coordinates: both inputs are read before either is written.
     double v = p.xval();
-    q.xform(v, v);
+    within(plainBudget(q), "xform(v, v)", [&] { q.xform(v, v); });
     RBoxPoint pv(p.xval(), p.xval());
-    q.xform(pv);
+    within(plainBudget(q), "xform(point)", [&] { q.xform(pv); });
     FUZZ_CHECK(sameBits(v, pv.yval()), "xform(v, v) aliasing");
 }
 
@@ -253,7 +265,7 @@ void checkInverse(RQuadrix& q, const RBoxPoint& p, int which) {
         case 0: {
             double ps = 0.0;
             double pt = 0.0;
-            q.inverseTs(a, ps, pt);
+            within(searchBudget(q), "inverseTs", [&] { q.inverseTs(a, ps, pt); });
             FUZZ_CHECK(sameBits(ps, s) && sameBits(pt, t),
                        "counted and public inverse searches disagree");
             FUZZ_CHECK(sameBits(a, p), "inverseTs changed its point");
@@ -266,13 +278,14 @@ void checkInverse(RQuadrix& q, const RBoxPoint& p, int which) {
             double h = 0.0;
             RBoxPoint* handles = nullptr;
             q.getData(&handles, ox, oy, w, h);
-            q.xforminv(a);
+            within(searchBudget(q), "xforminv", [&] { q.xforminv(a); });
             FUZZ_CHECK(sameValue(a.xval(), s * w + ox) && sameValue(a.yval(), (1.0 - t) * h + oy),
                        "xforminv is not the source point of inverseTs");
             break;
         }
         default:
-            FUZZ_CHECK(q.inside(a) == (s > 0 && s < 1 && t > 0 && t < 1 ? 1 : 0), "inside");
+            const int in = within(searchBudget(q), "inside", [&] { return q.inside(a); });
+            FUZZ_CHECK(in == (s > 0 && s < 1 && t > 0 && t < 1 ? 1 : 0), "inside");
             FUZZ_CHECK(sameBits(a, p), "inside changed its point");
             break;
     }
@@ -282,7 +295,7 @@ void checkHit(RQuadrix& q, FuzzInput& in) {
     const double x = in.real();
     const double y = in.real();
     const double tol = in.real();
-    const RQuadrixHitToken token = q.hit(x, y, tol);
+    const RQuadrixHitToken token = within(plainBudget(q), "hit", [&] { return q.hit(x, y, tol); });
     RBoxPoint* h = q.getHandles();
     int code3 = 0;
     int code2 = 0;
@@ -293,7 +306,8 @@ void checkHit(RQuadrix& q, FuzzInput& in) {
             firstCorner = k;
         }
     }
-    RBoxPoint* handle = q.getHandleHit(token);
+    RBoxPoint* handle =
+        within(plainBudget(q), "getHandleHit", [&] { return q.getHandleHit(token); });
     switch (token.kind) {
         case 0:
             FUZZ_CHECK(token.which == -1 && token.midIndex == -1, "no-hit token");
@@ -320,8 +334,7 @@ void checkHit(RQuadrix& q, FuzzInput& in) {
                 FUZZ_CHECK(token.midIndex == -1, "arc token index");
             } else {
                 FUZZ_CHECK(code >= 2 && token.midIndex >= 0 &&
-                               static_cast<unsigned>(token.midIndex) <
-                                   listLength(q, token.which),
+                               static_cast<unsigned>(token.midIndex) < listLength(q, token.which),
                            "general token index");
             }
             FUZZ_CHECK(handle != nullptr && handle->hit(x, y, tol) && ownHandle(q, handle),
@@ -331,12 +344,16 @@ void checkHit(RQuadrix& q, FuzzInput& in) {
         default:
             FUZZ_CHECK(false, "hit made a token of an unknown kind");
     }
-    FUZZ_CHECK(q.hitGetPointer(x, y, tol) == handle, "hitGetPointer");
-    FUZZ_CHECK(q.getSideHit(token) == expectedSide(q, token.which), "getSideHit");
+    RBoxPoint* pointer =
+        within(plainBudget(q), "hitGetPointer", [&] { return q.hitGetPointer(x, y, tol); });
+    FUZZ_CHECK(pointer == handle, "hitGetPointer");
+    RBaseXForm* sideHit = within(plainBudget(q), "getSideHit", [&] { return q.getSideHit(token); });
+    FUZZ_CHECK(sideHit == expectedSide(q, token.which), "getSideHit");
     RQuadrixHitToken copy = token;
     const int axis = in.smallSigned();
     int which = 12345;
-    RBoxPoint* corner = q.getHandleOnAxis(copy, axis, which);
+    RBoxPoint* corner = within(plainBudget(q), "getHandleOnAxis",
+                               [&] { return q.getHandleOnAxis(copy, axis, which); });
     FUZZ_CHECK(which == token.which && copy == token, "getHandleOnAxis's which");
     if (token.kind == 3) {
         static const int kTable[4][3] = {{1, 2, 3}, {0, 3, 2}, {3, 0, 1}, {2, 1, 0}};
@@ -367,22 +384,26 @@ void checkHitSide(RQuadrix& q, FuzzInput& in) {
     }
     RBoxPoint a(p);
     int which = 777;
-    const RQuadrixHitToken token = q.hitSide(a, tol, &which);
+    const RQuadrixHitToken token =
+        within(searchBudget(q), "hitSide", [&] { return q.hitSide(a, tol, &which); });
     FUZZ_CHECK(sameBits(a, p), "hitSide changed its point");
     if (expected < 0) {
         FUZZ_CHECK(token.kind == 0 && token.which == -1 && token.midIndex == -1 && which == 777,
                    "hitSide found a side outside its window");
     } else {
-        FUZZ_CHECK(token.kind == 1 && token.which == expected && token.midIndex == -1 &&
-                       which == expected,
-                   "hitSide's side");
+        FUZZ_CHECK(
+            token.kind == 1 && token.which == expected && token.midIndex == -1 && which == expected,
+            "hitSide's side");
     }
     // One more search at most: with a null which, or through the pointer lookup.
     if (in.byte() & 1) {
-        FUZZ_CHECK(q.hitSide(a, tol, nullptr) == token, "hitSide with a null which");
+        const RQuadrixHitToken again =
+            within(searchBudget(q), "hitSide", [&] { return q.hitSide(a, tol, nullptr); });
+        FUZZ_CHECK(again == token, "hitSide with a null which");
     } else {
         int which2 = 777;
-        RBaseXForm* side = q.hitSideGetPointer(a, tol, &which2);
+        RBaseXForm* side = within(searchBudget(q), "hitSideGetPointer",
+                                  [&] { return q.hitSideGetPointer(a, tol, &which2); });
         FUZZ_CHECK(side == (expected < 0 ? nullptr : q.getASide(expected)) && which2 == which,
                    "hitSideGetPointer");
     }
@@ -394,11 +415,14 @@ void checkForgedToken(RQuadrix& q, FuzzInput& in) {
     token.kind = in.range(-1, 4);
     token.which = in.range(-2, 5);
     token.midIndex = in.smallSigned();
-    RBoxPoint* h = q.getHandleHit(token);
+    RBoxPoint* h = within(plainBudget(q), "getHandleHit", [&] { return q.getHandleHit(token); });
     FUZZ_CHECK(h == nullptr || ownHandle(q, h), "getHandleHit of a forged token");
-    FUZZ_CHECK(q.getSideHit(token) == expectedSide(q, token.which), "getSideHit, forged");
+    RBaseXForm* sideHit = within(plainBudget(q), "getSideHit", [&] { return q.getSideHit(token); });
+    FUZZ_CHECK(sideHit == expectedSide(q, token.which), "getSideHit, forged");
     int which = 0;
-    RBoxPoint* c = q.getHandleOnAxis(token, in.smallSigned(), which);
+    const int axis = in.smallSigned();
+    RBoxPoint* c = within(plainBudget(q), "getHandleOnAxis",
+                          [&] { return q.getHandleOnAxis(token, axis, which); });
     FUZZ_CHECK(which == token.which, "getHandleOnAxis, forged");
     FUZZ_CHECK(c == nullptr || (token.kind == 3 && ownHandle(q, c)),
                "getHandleOnAxis, forged token");
@@ -411,8 +435,7 @@ void checkRectangle(RQuadrix& q, double ox, double oy, double w, double h, const
     double hh = 0.0;
     RBoxPoint* handles = nullptr;
     q.getData(&handles, x, y, ww, hh);
-    FUZZ_CHECK(sameValue(x, ox) && sameValue(y, oy) && sameValue(ww, w) && sameValue(hh, h),
-               what);
+    FUZZ_CHECK(sameValue(x, ox) && sameValue(y, oy) && sameValue(ww, w) && sameValue(hh, h), what);
 }
 
 void checkMoverel(RQuadrix& q, FuzzInput& in) {
@@ -420,7 +443,8 @@ void checkMoverel(RQuadrix& q, FuzzInput& in) {
     const double dy = in.real();
     const EnvelopeState before(q);
     const std::vector<RBoxPoint> old = values(destinationPoints(q));
-    FUZZ_CHECK(q.moverel(dx, dy) == 0, "moverel's result");
+    const int rc = within(plainBudget(q), "moverel", [&] { return q.moverel(dx, dy); });
+    FUZZ_CHECK(rc == 0, "moverel's result");
     const std::vector<RBoxPoint*> now = destinationPoints(q);
     FUZZ_CHECK(now.size() == old.size(), "moverel changed the handle count");
     for (std::size_t i = 0; i < now.size(); ++i) {
@@ -447,7 +471,8 @@ void checkTransform(RQuadrix& q, FuzzInput& in) {
     const RBoxPoint& centre = pick < 8 ? q.getHandles()[pick] : free;
     const RCoord<double> c0(centre.xval(), centre.yval());
     const std::vector<RBoxPoint> old = values(destinationPoints(q));
-    FUZZ_CHECK(q.transform(trans, centre) == 0, "transform's result");
+    const int rc = within(plainBudget(q), "transform", [&] { return q.transform(trans, centre); });
+    FUZZ_CHECK(rc == 0, "transform's result");
     const std::vector<RBoxPoint*> now = destinationPoints(q);
     FUZZ_CHECK(now.size() == old.size(), "transform changed the handle count");
     for (std::size_t i = 0; i < now.size(); ++i) {
@@ -477,7 +502,7 @@ void checkApplyScale(RQuadrix& q, FuzzInput& in) {
         }
     }
     const std::vector<RBoxPoint> old = values(destinationPoints(q));
-    q.applyScale(sx, sy);
+    within(plainBudget(q), "applyScale", [&] { q.applyScale(sx, sy); });
     const std::vector<RBoxPoint*> now = destinationPoints(q);
     FUZZ_CHECK(now.size() == old.size() && scaled.size() == old.size(), "applyScale count");
     for (std::size_t i = 0; i < now.size(); ++i) {
@@ -492,7 +517,7 @@ void checkScaleData(RQuadrix& q, FuzzInput& in) {
     const double sy = in.real();
     const EnvelopeState before(q);
     const std::vector<RBoxPoint> old = values(destinationPoints(q));
-    q.scaleData(sx, sy);
+    within(plainBudget(q), "scaleData", [&] { q.scaleData(sx, sy); });
     const EnvelopeState after(q);
     for (int i = 0; i < 8; ++i) {
         FUZZ_CHECK(sameValue(after.handles[i], RBoxPoint(before.handles[i].xval() * sx,
@@ -510,7 +535,7 @@ void checkScaleData(RQuadrix& q, FuzzInput& in) {
 
 void checkResetOriginalSpace(RQuadrix& q, FuzzInput& in) {
     const int negate = in.smallSigned();
-    q.resetOriginalSpace(negate);
+    within(plainBudget(q), "resetOriginalSpace", [&] { q.resetOriginalSpace(negate); });
     const RBoxPoint* c = q.getHandles();
     const double dx = c[3].xval() - c[2].xval();
     const double dy = c[3].yval() - c[2].yval();
@@ -523,14 +548,14 @@ void checkResetOriginalSpace(RQuadrix& q, FuzzInput& in) {
 
 void checkResetMidHandles(RQuadrix& q) {
     const EnvelopeState before(q);
-    q.resetMidHandles();
+    within(plainBudget(q), "resetMidHandles", [&] { q.resetMidHandles(); });
     const EnvelopeState after(q);
     static const int kEnds[4][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}};
     for (int k = 0; k < 4; ++k) {
         const RBoxPoint& a = before.handles[kEnds[k][0]];
         const RBoxPoint& b = before.handles[kEnds[k][1]];
-        FUZZ_CHECK(sameValue(after.handles[4 + k], RBoxPoint((a.xval() + b.xval()) * 0.5,
-                                                             (a.yval() + b.yval()) * 0.5)),
+        FUZZ_CHECK(sameValue(after.handles[4 + k],
+                             RBoxPoint((a.xval() + b.xval()) * 0.5, (a.yval() + b.yval()) * 0.5)),
                    "resetMidHandles");
     }
     FUZZ_CHECK(sameEnvelope(before, after, true, false), "resetMidHandles moved other handles");
@@ -541,7 +566,9 @@ void checkSourceRects(RQuadrix& q, RQuadrix& other, FuzzInput& in) {
         case 0: {
             const RBoxPoint from = readPoint(in);
             const RBoxPoint to = readPoint(in);
-            FUZZ_CHECK(q.setSourceRect(from, to) == 0, "setSourceRect's result");
+            const int rc = within(plainBudget(q), "setSourceRect(points)",
+                                  [&] { return q.setSourceRect(from, to); });
+            FUZZ_CHECK(rc == 0, "setSourceRect's result");
             checkRectangle(q, from.xval(), from.yval(), to.xval() - from.xval(),
                            to.yval() - from.yval(), "setSourceRect from two points");
             break;
@@ -549,7 +576,9 @@ void checkSourceRects(RQuadrix& q, RQuadrix& other, FuzzInput& in) {
         case 1: {
             RQuadrix& src = in.byte() & 1 ? q : other;
             const EnvelopeState s(src);
-            FUZZ_CHECK(q.setSourceRect(src) == 0, "setSourceRect's result");
+            const int rc = within(plainBudget(q), "setSourceRect(envelope)",
+                                  [&] { return q.setSourceRect(src); });
+            FUZZ_CHECK(rc == 0, "setSourceRect's result");
             checkRectangle(q, s.originX, s.originY, s.width, s.height,
                            "setSourceRect from an envelope");
             break;
@@ -558,7 +587,9 @@ void checkSourceRects(RQuadrix& q, RQuadrix& other, FuzzInput& in) {
             RQuadrix& src = in.byte() & 1 ? q : other;
             const EnvelopeState s(src);
             const EnvelopeState before(q);
-            FUZZ_CHECK(q.setSourceAndDestRect(src) == 0, "setSourceAndDestRect's result");
+            const int rc = within(plainBudget(q), "setSourceAndDestRect",
+                                  [&] { return q.setSourceAndDestRect(src); });
+            FUZZ_CHECK(rc == 0, "setSourceAndDestRect's result");
             checkRectangle(q, s.originX, s.originY, s.width, s.height, "setSourceAndDestRect");
             const EnvelopeState after(q);
             FUZZ_CHECK(after.code3 == before.code3 && after.code2 == before.code2 &&
@@ -577,7 +608,7 @@ void checkSourceRects(RQuadrix& q, RQuadrix& other, FuzzInput& in) {
 void checkXformEnvelope(RQuadrix& q, RQuadrix& other, FuzzInput& in) {
     const int pick = in.range(0, 2);
     if (pick == 2) {
-        q.xform(static_cast<RQuadrix*>(nullptr));
+        within(plainBudget(q), "xform(null)", [&] { q.xform(static_cast<RQuadrix*>(nullptr)); });
         return;
     }
     RQuadrix& target = pick == 0 ? q : other;
@@ -591,7 +622,7 @@ void checkXformEnvelope(RQuadrix& q, RQuadrix& other, FuzzInput& in) {
         images.push_back(image);
     }
     const EnvelopeState before(target);
-    q.xform(&target);
+    within(plainBudget(q) + plainBudget(target), "xform(envelope)", [&] { q.xform(&target); });
     const std::vector<RBoxPoint*> now = destinationPoints(target);
     FUZZ_CHECK(now.size() == images.size(), "xform(envelope) changed the handle count");
     for (std::size_t i = 0; i < now.size(); ++i) {
@@ -610,13 +641,15 @@ void checkCopy(RQuadrix& q, RQuadrix& other, FuzzInput& in) {
     switch (in.range(0, 2)) {
         case 0: {
             const RQuadrix& self = q;
-            q = self;
+            within(plainBudget(q), "self-assignment", [&] { q = self; });
             FUZZ_CHECK(sameEnvelope(a, EnvelopeState(q), true, true),
                        "self-assignment changed the envelope");
             return;
         }
         case 1: {
-            RQuadrix copy(q);
+            std::unique_ptr<RQuadrix> held(
+                within(plainBudget(q), "copy", [&] { return new RQuadrix(q); }));
+            RQuadrix& copy = *held;
             const EnvelopeState c(copy);
             FUZZ_CHECK(c.code3 == a.code3 && c.code2 == a.code2, "copy codes");
             for (int side : {3, 2}) {
@@ -636,7 +669,7 @@ void checkCopy(RQuadrix& q, RQuadrix& other, FuzzInput& in) {
             return;
         }
         default:
-            other = q;
+            within(plainBudget(q) + plainBudget(other), "assignment", [&] { other = q; });
             FUZZ_CHECK(EnvelopeState(other).code3 == a.code3, "assignment codes");
             return;
     }
@@ -647,7 +680,7 @@ void checkWrite(RQuadrix& q, RQuadrix& other) {
     const bool faithful = (a.code3 < 2 || static_cast<int>(a.middle3.size()) == a.code3) &&
                           (a.code2 < 2 || static_cast<int>(a.middle2.size()) == a.code2);
     RMemoryStream out;
-    const int rc = q.write(out);
+    const int rc = within(plainBudget(q), "write", [&] { return q.write(out); });
     if (!faithful) {
         FUZZ_CHECK(rc == -1 && out.size() == 0, "write of a list that disagrees with its code");
         return;
@@ -655,7 +688,9 @@ void checkWrite(RQuadrix& q, RQuadrix& other) {
     FUZZ_CHECK(rc == 0, "write refused a faithful envelope");
     FUZZ_CHECK(out.size() == 102 + 16 * (a.middle3.size() + a.middle2.size()), "record length");
     RMemoryStream in(out.data(), out.size());
-    FUZZ_CHECK(other.read(in) == 0, "a written record did not read back");
+    const int back =
+        within(plainBudget(q) + plainBudget(other), "read", [&] { return other.read(in); });
+    FUZZ_CHECK(back == 0, "a written record did not read back");
     FUZZ_CHECK(sameEnvelope(a, EnvelopeState(other), !a.initRewritesRectangle(), false),
                "write then read changed the envelope");
 }
@@ -669,13 +704,15 @@ void checkSides(RQuadrix& q, FuzzInput& in) {
     const int type = arcCode(code) ? 3 : (code >= 2 ? 4 : 1);
     FUZZ_CHECK(side->getType() == type, "side type");
     const double t = in.real();
-    side->eval(t);
-    side->evalinv(readPoint(in));
+    within(plainBudget(q), "side eval", [&] { side->eval(t); });
+    const RBoxPoint p = readPoint(in);
+    within(plainBudget(q), "side evalinv", [&] { side->evalinv(p); });
     int index = -9;
     const double x = in.real();
     const double y = in.real();
     const double tol = in.real();
-    RBoxPoint* hit = side->hit(x, y, index, tol);
+    RBoxPoint* hit =
+        within(plainBudget(q), "side hit", [&] { return side->hit(x, y, index, tol); });
     FUZZ_CHECK(hit == nullptr || (hit->hit(x, y, tol) && ownHandle(q, hit)), "side hit");
     if (hit == nullptr) {
         FUZZ_CHECK(index == -9, "a side miss wrote its index");
@@ -689,21 +726,27 @@ void checkMoveBox(const Values& values, FuzzInput& in) {
     const RBoxPoint p = readPoint(in);
     const double tol = in.real();
     RQuadrix& asBase = *box;
-    FUZZ_CHECK(asBase.hit(p.xval(), p.yval(), tol).isHit() == 0, "a move-only box was hit");
+    const std::uint64_t budget = plainBudget(asBase);
+    const int hits =
+        within(budget, "box hit", [&] { return asBase.hit(p.xval(), p.yval(), tol).isHit(); });
+    FUZZ_CHECK(hits == 0, "a move-only box was hit");
     int which = 5;
     RBoxPoint a(p);
-    FUZZ_CHECK(asBase.hitSide(a, tol, &which).isHit() == 0 && which == 5,
-               "a move-only box's side was hit");
-    FUZZ_CHECK(asBase.hitGetPointer(p.xval(), p.yval(), tol) == nullptr &&
-                   asBase.hitSideGetPointer(a, tol, &which) == nullptr,
-               "a move-only box gave a pointer");
+    const int sideHits =
+        within(budget, "box hitSide", [&] { return asBase.hitSide(a, tol, &which).isHit(); });
+    FUZZ_CHECK(sideHits == 0 && which == 5, "a move-only box's side was hit");
+    RBoxPoint* pointer = within(budget, "box hitGetPointer",
+                                [&] { return asBase.hitGetPointer(p.xval(), p.yval(), tol); });
+    RBaseXForm* side = within(budget, "box hitSideGetPointer",
+                              [&] { return asBase.hitSideGetPointer(a, tol, &which); });
+    FUZZ_CHECK(pointer == nullptr && side == nullptr, "a move-only box gave a pointer");
     const EnvelopeState before(*twin);
-    asBase.xform(twin.get());
+    within(budget, "box xform(envelope)", [&] { asBase.xform(twin.get()); });
     FUZZ_CHECK(sameEnvelope(before, EnvelopeState(*twin), true, true),
                "a move-only box mapped another envelope");
     RBoxPoint b1(p);
     RBoxPoint b2(p);
-    box->xform(b1);
+    within(budget, "box xform(point)", [&] { box->xform(b1); });
     twin->xform(b2);
     FUZZ_CHECK(sameBits(b1, b2), "a move-only box maps points as an envelope does");
     RMoveBox copy(*box);
@@ -808,5 +851,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         FUZZ_CHECK(listLength(*q, 3) <= 64 && listLength(*q, 2) <= 64, "list length bound");
     }
+    within(plainBudget(*q), "destructor", [&] { q.reset(); });
+    within(plainBudget(*other), "destructor", [&] { other.reset(); });
     return 0;
 }

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/FuzzWork.h"
 #include "geometry/RBoxPoint.h"
 #include "quadrix/RQuadrix.h"
 #include "quadrix/RQuadrixInternals.h"
@@ -15,7 +17,9 @@
 
 namespace quadrix_fuzz {
 
-inline bool arcCode(int code) { return code == 1 || code == -1; }
+inline bool arcCode(int code) {
+    return code == 1 || code == -1;
+}
 
 /// The curved side's middle handles in list order (the arc's one, or a general side's list).
 /// Walks the list in ascending order, which only moves its cursor.
@@ -34,6 +38,40 @@ inline std::vector<RBoxPoint> middleHandles(RQuadrix& q, int side) {
         }
     }
     return out;
+}
+
+/// Middle handles of both curved sides as they are held: an arc's one, a general side's list.
+inline std::uint64_t middleCount(RQuadrix& q) {
+    int code3 = 0;
+    int code2 = 0;
+    q.getBridgeFlags(code3, code2);
+    std::uint64_t n = 0;
+    for (int side = 2; side <= 3; ++side) {
+        const int code = side == 3 ? code3 : code2;
+        if (arcCode(code)) {
+            n += 1;
+        } else if (code >= 2) {
+            n += static_cast<RGenXForm*>(q.getASide(side))->middle().length();
+        }
+    }
+    return n;
+}
+
+/// Edges one side evaluation may take: a general side walks its handles once.
+inline std::uint64_t evaluationCost(RQuadrix& q) {
+    return 400 + 50 * middleCount(q);
+}
+
+/// Budget of a call that evaluates the sides, or walks the handles, a fixed number of times:
+/// the forward mapping, lookups, hit tests, edits, copies and records.
+inline std::uint64_t plainBudget(RQuadrix& q) {
+    return 10000 + 64 * evaluationCost(q);
+}
+
+/// Budget of a call that runs one inverse search: every evaluation the search may make.
+inline std::uint64_t searchBudget(RQuadrix& q) {
+    return plainBudget(q) +
+           static_cast<std::uint64_t>(RQuadrixInternals::kMaxSideEvaluations) * evaluationCost(q);
 }
 
 /// Everything a record or a copy is meant to carry, plus handles 4 to 7.
@@ -117,7 +155,8 @@ inline bool sameEnvelope(const EnvelopeState& a, const EnvelopeState& b, bool wi
 /// xforminv, inside, hitSide) are checked against its s and t by the callers.
 inline void countedInverse(RQuadrix& q, const RBoxPoint& p, double& s, double& t) {
     RQuadrixSearchStats stats;
-    RQuadrixInternals::inverseTs(q, p, s, t, stats);
+    within(searchBudget(q), "inverse search",
+           [&] { RQuadrixInternals::inverseTs(q, p, s, t, stats); });
     FUZZ_CHECK(stats.evaluations <= RQuadrixInternals::kMaxSideEvaluations,
                "one inverse search made more side evaluations than its cap");
     FUZZ_CHECK(stats.bracketPasses <= RQuadrixInternals::kMaxBracketPasses,

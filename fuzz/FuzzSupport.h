@@ -14,13 +14,13 @@
 #include "geometry/RCoord.h"
 
 /// Aborts with the failed condition and a reason; libFuzzer keeps the input as a crash.
-#define FUZZ_CHECK(cond, what)                                                          \
-    do {                                                                                \
-        if (!(cond)) {                                                                  \
-            std::fprintf(stderr, "%s:%d: check failed: %s (%s)\n", __FILE__, __LINE__, \
-                         #cond, what);                                                  \
-            std::abort();                                                               \
-        }                                                                               \
+#define FUZZ_CHECK(cond, what)                                                                \
+    do {                                                                                      \
+        if (!(cond)) {                                                                        \
+            std::fprintf(stderr, "%s:%d: check failed: %s (%s)\n", __FILE__, __LINE__, #cond, \
+                         what);                                                               \
+            std::abort();                                                                     \
+        }                                                                                     \
     } while (0)
 
 namespace quadrix_fuzz {
@@ -32,7 +32,9 @@ inline std::uint64_t bits(double v) {
     return u;
 }
 
-inline bool sameBits(double a, double b) { return bits(a) == bits(b); }
+inline bool sameBits(double a, double b) {
+    return bits(a) == bits(b);
+}
 
 inline bool sameBits(const RCoord<double>& a, const RCoord<double>& b) {
     return sameBits(a.xval(), b.xval()) && sameBits(a.yval(), b.yval());
@@ -100,10 +102,10 @@ public:
 
     /// Finite, within +-1e6.
     double niceReal() {
-        static const double kTable[32] = {
-            0.0,  1.0,   -1.0,  0.5,    -0.5,  2.0,    10.0,  100.0, 1e-8,   -1e-8, 1e-9,
-            5e-9, 1e6,   -1e6,  0.1,    0.25,  0.75,   3.0,   4.0,   1e-5,   1e-4,  0.01,
-            -0.01, 1e-3, 0.999, 1.0001, -0.25, 1.5e-8, 200.0, -3.0,  1000.0, 0.3};
+        static const double kTable[32] = {0.0,   1.0,    -1.0,  0.5,    -0.5,  2.0,  10.0,   100.0,
+                                          1e-8,  -1e-8,  1e-9,  5e-9,   1e6,   -1e6, 0.1,    0.25,
+                                          0.75,  3.0,    4.0,   1e-5,   1e-4,  0.01, -0.01,  1e-3,
+                                          0.999, 1.0001, -0.25, 1.5e-8, 200.0, -3.0, 1000.0, 0.3};
         const std::uint8_t tag = byte();
         if (tag < 32) {
             return kTable[tag];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/FuzzWork.h"
 #include "geometry/RBoxPoint.h"
 #include "geometry/RList.h"
 
@@ -20,6 +21,12 @@ constexpr int kLists = 3;
 constexpr int kMaxOps = 200;
 // Adds, inserts and copies are skipped once the three lists would hold more than this.
 constexpr std::size_t kMaxTotal = 128;
+
+// Edges one list operation may take: a constant part plus a part linear in the elements the
+// three lists hold (no operation walks further than one list's length, a copy or a
+// comparison two lengths). A position far beyond the length must not cost more.
+constexpr std::uint64_t kOpBase = 1000;
+constexpr std::uint64_t kOpPerElement = 120;
 
 using List = RList<RBoxPoint>;
 
@@ -48,7 +55,9 @@ struct Collector {
     std::vector<RBoxPoint> items;
 };
 
-void collect(RBoxPoint p, void* data) { static_cast<Collector*>(data)->items.push_back(p); }
+void collect(RBoxPoint p, void* data) {
+    static_cast<Collector*>(data)->items.push_back(p);
+}
 
 struct Counter {
     unsigned remaining;
@@ -226,11 +235,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         List& l = *lists[a];
         Model& m = models[a];
         const int b = in.range(0, kLists - 1);
+        const std::uint64_t budget = kOpBase + kOpPerElement * (total(models) + 1);
         switch (in.range(0, 21)) {
             case 0: {
                 const RBoxPoint e = readElement(in);
                 if (total(models) < kMaxTotal) {
-                    RBoxPoint& stored = l.add(e);
+                    RBoxPoint& stored =
+                        within(budget, "add", [&]() -> RBoxPoint& { return l.add(e); });
                     FUZZ_CHECK(sameBits(stored, e) && &stored != &e, "add stores a copy");
                     if (m.v.empty()) {
                         m.cursor = 0;
@@ -244,7 +255,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const RBoxPoint e = readElement(in);
                 const int i = op & 1 ? in.range(-1, 8) : in.smallSigned();
                 if (total(models) < kMaxTotal) {
-                    RBoxPoint& stored = l.insert(e, i);
+                    RBoxPoint& stored =
+                        within(budget, "insert", [&]() -> RBoxPoint& { return l.insert(e, i); });
                     FUZZ_CHECK(sameBits(stored, e), "insert stores a copy");
                     insert(m, e, i);
                 }
@@ -252,13 +264,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             case 3: {
                 const int i = in.range(-3, 8);
-                l.remove(i);
+                within(budget, "remove", [&] { l.remove(i); });
                 remove(m, i);
                 break;
             }
             case 4: {
                 const int i = in.smallSigned();
-                l.removeByIndex(i);
+                within(budget, "removeByIndex", [&] { l.removeByIndex(i); });
                 remove(m, i);
                 break;
             }
@@ -266,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const int from = in.range(-1, 8);
                 const int to = in.range(-1, 8);
                 const int n = static_cast<int>(m.v.size());
-                const int done = l.move(from, to);
+                const int done = within(budget, "move", [&] { return l.move(from, to); });
                 const bool allowed = from >= 0 && from < n && to >= 0 && to < n && from != to;
                 FUZZ_CHECK(done == (allowed ? 1 : 0), "move's result");
                 if (allowed) {
@@ -279,7 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             case 6: {
                 const unsigned i = in.byte() & 0x80 ? in.u32() : in.byte();
-                l.moveTo(i);
+                within(budget, "moveTo", [&] { l.moveTo(i); });
                 moveTo(m, i);
                 break;
             }
@@ -287,13 +299,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const unsigned i = in.byte() & 0x80 ? in.u32() : in.byte();
                 if (!m.v.empty()) {
                     moveTo(m, i);
-                    const RBoxPoint& e = op & 1 ? l(i) : static_cast<const List&>(l)[i];
+                    const RBoxPoint& e =
+                        within(budget, "operator() and []", [&]() -> const RBoxPoint& {
+                            return op & 1 ? l(i) : static_cast<const List&>(l)[i];
+                        });
                     FUZZ_CHECK(sameBits(e, m.v[m.cursor]), "indexed access");
                 }
                 break;
             }
             case 8: {
-                const int r = l.next();
+                const int r = within(budget, "next", [&] { return l.next(); });
                 if (!m.v.empty()) {
                     m.cursor = (m.cursor + 1) % m.v.size();
                 }
@@ -301,7 +316,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 9: {
-                const int r = l.prev();
+                const int r = within(budget, "prev", [&] { return l.prev(); });
                 if (!m.v.empty()) {
                     m.cursor = m.cursor == 0 ? m.v.size() - 1 : m.cursor - 1;
                 }
@@ -309,33 +324,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 10: {
-                const int r = l.first();
+                const int r = within(budget, "first", [&] { return l.first(); });
                 m.cursor = 0;
                 FUZZ_CHECK((r != 0) == !m.v.empty(), "first's result");
                 break;
             }
             case 11: {
                 const RBoxPoint e = readElement(in);
-                FUZZ_CHECK(l.find(e) == find(m, e), "find");
+                const int at = within(budget, "find", [&] { return l.find(e); });
+                FUZZ_CHECK(at == find(m, e), "find");
                 break;
             }
             case 12: {
                 const int i = in.range(-1, 8);
-                lists[a]->inject(*lists[b], i);
+                within(budget, "inject", [&] { lists[a]->inject(*lists[b], i); });
                 inject(m, models[b], i);
                 break;
             }
             case 13:
-                lists[a]->join(*lists[b]);
+                within(budget, "join", [&] { lists[a]->join(*lists[b]); });
                 join(m, models[b]);
                 break;
             case 14:
-                *lists[a] += *lists[b];
+                within(budget, "operator+=", [&] { *lists[a] += *lists[b]; });
                 join(m, models[b]);
                 break;
             case 15:
                 if (a == b || total(models) - m.v.size() + models[b].v.size() <= kMaxTotal) {
-                    List& result = (*lists[a] = *lists[b]);
+                    List& result = within(
+                        budget, "operator=", [&]() -> List& { return *lists[a] = *lists[b]; });
                     FUZZ_CHECK(&result == lists[a].get(), "operator= returns its list");
                     if (a != b) {
                         m.v = models[b].v;
@@ -346,21 +363,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 16:
                 if (total(models) - m.v.size() + models[b].v.size() <= kMaxTotal) {
                     // The old list is destroyed, the copy's cursor is at its head.
-                    std::unique_ptr<List> copy(new List(*lists[b]));
-                    lists[a] = std::move(copy);
+                    within(budget, "copy and destroy", [&] {
+                        std::unique_ptr<List> copy(new List(*lists[b]));
+                        lists[a] = std::move(copy);
+                    });
                     m.v = models[b].v;
                     m.cursor = 0;
                 }
                 break;
             case 17: {
-                const int eq = *lists[a] == *lists[b];
-                const int ne = *lists[a] != *lists[b];
+                const int eq = within(budget, "operator==", [&] { return *lists[a] == *lists[b]; });
+                const int ne = within(budget, "operator!=", [&] { return *lists[a] != *lists[b]; });
                 FUZZ_CHECK(eq == (sameContents(m, models[b]) ? 1 : 0), "operator==");
                 FUZZ_CHECK(ne == !eq, "operator!= is the negation of operator==");
                 break;
             }
             case 18:
-                l.empty();
+                within(budget, "empty", [&] { l.empty(); });
                 m.v.clear();
                 m.cursor = 0;
                 break;
@@ -377,20 +396,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     // An element of the list itself, inserted into the same list.
                     const RBoxPoint& self = m.v.empty() ? e : l.curElement();
                     const RBoxPoint copy(self);
-                    l.insert(self, -1);
+                    within(budget, "insert own element", [&] { l.insert(self, -1); });
                     insert(m, copy, -1);
                 }
                 break;
             }
-            default:
-                lists[a]->inject(*lists[a], in.range(-1, 4));
-                lists[a]->join(*lists[a]);
-                break;
+            default: {
+                const int i = in.range(-1, 4);
+                within(budget, "self-inject", [&] { lists[a]->inject(*lists[a], i); });
+                within(budget, "self-join", [&] { lists[a]->join(*lists[a]); });
+            } break;
         }
         for (int k = 0; k < kLists; ++k) {
             check(*lists[k], models[k]);
             FUZZ_CHECK(models[k].v.size() <= kMaxTotal, "list length bound");
         }
+    }
+    for (auto& l : lists) {
+        within(kOpBase + kOpPerElement * (total(models) + 1), "destructor", [&] { l.reset(); });
     }
     return 0;
 }

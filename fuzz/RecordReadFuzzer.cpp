@@ -10,6 +10,7 @@
 
 #include "fuzz/FuzzEnvelope.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/FuzzWork.h"
 #include "persistence/RStream.h"
 #include "quadrix/RQuadrix.h"
 
@@ -24,8 +25,8 @@ constexpr std::size_t kFloatFixed = 54;
 constexpr std::size_t kFloatHandle = 8;
 
 int int16At(const std::uint8_t* data, std::size_t offset) {
-    const unsigned u = static_cast<unsigned>(data[offset]) |
-                       (static_cast<unsigned>(data[offset + 1]) << 8);
+    const unsigned u =
+        static_cast<unsigned>(data[offset]) | (static_cast<unsigned>(data[offset + 1]) << 8);
     return u >= 0x8000u ? static_cast<int>(u) - 0x10000 : static_cast<int>(u);
 }
 
@@ -43,8 +44,50 @@ std::size_t declaredLength(const std::uint8_t* data, std::size_t size, std::size
     if (size < fixed) {
         return 0;
     }
-    return fixed +
-           handle * (handlesOf(int16At(data, codeOffset)) + handlesOf(int16At(data, codeOffset + 2)));
+    return fixed + handle * (handlesOf(int16At(data, codeOffset)) +
+                             handlesOf(int16At(data, codeOffset + 2)));
+}
+
+// Fields of a record: the leading word, eight corner values, two codes, four rectangle
+// values, then two values per middle handle. One transfer per field is the stream's bound.
+std::size_t fieldsOf(std::size_t handles) {
+    return 15 + 2 * handles;
+}
+
+// Edges a read or a write may take: a constant part (rebuilding the envelope) and a part per
+// middle handle (building, reading or writing it). A record whose codes ask for 32,767
+// handles on each side takes under two million edges.
+constexpr std::uint64_t kRecordBase = 100000;
+constexpr std::uint64_t kRecordPerHandle = 200;
+
+std::uint64_t recordBudget(std::size_t handles) {
+    return kRecordBase + kRecordPerHandle * handles;
+}
+
+// A memory stream that counts its transfers.
+class CountingStream : public RMemoryStream {
+public:
+    CountingStream() = default;
+    CountingStream(const void* data, std::size_t size)
+        : RMemoryStream(data, size) {}
+    int read(void* buffer, unsigned count) override {
+        ++transfers;
+        return RMemoryStream::read(buffer, count);
+    }
+    int write(const void* buffer, unsigned count) override {
+        ++transfers;
+        return RMemoryStream::write(buffer, count);
+    }
+    std::size_t transfers = 0;
+};
+
+// Middle handles the codes of a fixed part ask for; 0 when the fixed part is cut.
+std::size_t declaredHandles(const std::uint8_t* data, std::size_t size, std::size_t fixed,
+                            std::size_t codeOffset) {
+    if (size < fixed) {
+        return 0;
+    }
+    return handlesOf(int16At(data, codeOffset)) + handlesOf(int16At(data, codeOffset + 2));
 }
 
 // An envelope that is not what any record rebuilds to, so that "unchanged" is visible.
@@ -59,16 +102,19 @@ RQuadrix makeWitness() {
 // envelope that no record holds faithfully, which a read never builds.
 void checkRoundTrip(RQuadrix& q) {
     const EnvelopeState a(q);
-    RMemoryStream out;
-    const int rc = q.write(out);
+    const std::size_t handles = a.middle3.size() + a.middle2.size();
+    CountingStream out;
+    const int rc = within(recordBudget(handles), "write", [&] { return q.write(out); });
     FUZZ_CHECK(rc == 0, "write refused an envelope that read had built");
-    const std::size_t expected =
-        kFixed + kHandle * (a.middle3.size() + a.middle2.size());
+    const std::size_t expected = kFixed + kHandle * handles;
     FUZZ_CHECK(out.size() == expected, "write's record length");
+    FUZZ_CHECK(out.transfers <= fieldsOf(handles), "write made more transfers than fields");
 
     RQuadrix b = makeWitness();
-    RMemoryStream in(out.data(), out.size());
-    FUZZ_CHECK(b.read(in) == 0, "a written record did not read back");
+    CountingStream in(out.data(), out.size());
+    const int back = within(recordBudget(handles), "read", [&] { return b.read(in); });
+    FUZZ_CHECK(back == 0, "a written record did not read back");
+    FUZZ_CHECK(in.transfers <= fieldsOf(handles), "read made more transfers than fields");
     FUZZ_CHECK(in.position() == out.size(), "read did not consume exactly the record");
     const EnvelopeState bs(b);
     const bool exact = !a.initRewritesRectangle();
@@ -76,10 +122,11 @@ void checkRoundTrip(RQuadrix& q) {
 
     if (exact) {
         RMemoryStream again;
-        FUZZ_CHECK(b.write(again) == 0, "second write refused");
-        FUZZ_CHECK(again.size() == out.size() &&
-                       std::memcmp(again.data(), out.data(), out.size()) == 0,
-                   "write, read, write is not byte-identical");
+        const int rc2 = within(recordBudget(handles), "write", [&] { return b.write(again); });
+        FUZZ_CHECK(rc2 == 0, "second write refused");
+        FUZZ_CHECK(
+            again.size() == out.size() && std::memcmp(again.data(), out.data(), out.size()) == 0,
+            "write, read, write is not byte-identical");
     }
 }
 
@@ -91,7 +138,7 @@ void exercise(RQuadrix& q) {
         return;
     }
     RBoxPoint centre(a.originX + 0.5 * a.width, a.originY + 0.5 * a.height);
-    q.xform(centre);
+    within(plainBudget(q), "xform(point)", [&] { q.xform(centre); });
     double s = 0.0;
     double t = 0.0;
     countedInverse(q, centre, s, t);
@@ -101,8 +148,10 @@ void exercise(RQuadrix& q) {
 void checkRead(const std::uint8_t* data, std::size_t size) {
     RQuadrix q = makeWitness();
     const EnvelopeState before(q);
-    RMemoryStream in(data, size);
-    const int rc = q.read(in);
+    CountingStream in(data, size);
+    const std::size_t handles = declaredHandles(data, size, kFixed, 66);
+    const int rc = within(recordBudget(handles), "read", [&] { return q.read(in); });
+    FUZZ_CHECK(in.transfers <= fieldsOf(handles), "read made more transfers than fields");
     const std::size_t need = declaredLength(data, size, kFixed, kHandle, 66);
     if (need == 0) {
         FUZZ_CHECK(rc == -1, "read accepted a cut fixed part");
@@ -127,9 +176,12 @@ void checkRead(const std::uint8_t* data, std::size_t size) {
 void checkReadLgc(const std::uint8_t* data, std::size_t size) {
     RQuadrix q = makeWitness();
     const EnvelopeState before(q);
-    RMemoryStream in(data, size);
-    const int rc = q.readLgc(in);
+    CountingStream in(data, size);
     const bool single = size >= 2 && int16At(data, 0) == 1;
+    const std::size_t handles = single ? declaredHandles(data, size, kFloatFixed, 34)
+                                       : declaredHandles(data, size, kFixed, 66);
+    const int rc = within(recordBudget(handles), "readLgc", [&] { return q.readLgc(in); });
+    FUZZ_CHECK(in.transfers <= fieldsOf(handles), "readLgc made more transfers than fields");
     const std::size_t need = size < 2 ? 0
                              : single ? declaredLength(data, size, kFloatFixed, kFloatHandle, 34)
                                       : declaredLength(data, size, kFixed, kHandle, 66);
@@ -139,8 +191,7 @@ void checkReadLgc(const std::uint8_t* data, std::size_t size) {
                    "a failed readLgc of the fixed part changed the envelope");
         return;
     }
-    FUZZ_CHECK((rc == 0) == (size >= need),
-               "readLgc's result does not follow the bytes present");
+    FUZZ_CHECK((rc == 0) == (size >= need), "readLgc's result does not follow the bytes present");
     if (rc != 0) {
         return;
     }
@@ -149,7 +200,8 @@ void checkReadLgc(const std::uint8_t* data, std::size_t size) {
         // The double form is a current record as well, and both readers rebuild it alike.
         RQuadrix r = makeWitness();
         RMemoryStream again(data, size);
-        FUZZ_CHECK(r.read(again) == 0, "read refused readLgc's double-form record");
+        const int rc2 = within(recordBudget(handles), "read", [&] { return r.read(again); });
+        FUZZ_CHECK(rc2 == 0, "read refused readLgc's double-form record");
         FUZZ_CHECK(sameEnvelope(EnvelopeState(q), EnvelopeState(r), true, true),
                    "read and readLgc rebuilt a double-form record differently");
     }

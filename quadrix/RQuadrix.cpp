@@ -9,6 +9,7 @@
 #include "geometry/RGeomUtil.h"
 #include "geometry/RTolerances.h"
 #include "geometry/RVector.h"
+#include "quadrix/RQuadrixInternals.h"
 #include "sides/RCirXForm.h"
 #include "sides/RGenXForm.h"
 #include "sides/RLineXForm.h"
@@ -20,6 +21,11 @@ using quadrix_tol::kEnvelopeZero;
 // Written as two comparisons rather than with abs(): abs(INT_MIN) is undefined.
 bool isArcCode(int code) {
     return code == 1 || code == -1;
+}
+
+// Codes 1, -1 and n >= 2 build curved side objects; 0 and every value <= -2 straight ones.
+bool isCurvedCode(int code) {
+    return isArcCode(code) || code >= 2;
 }
 
 // The side object a side-type code selects: 1 or -1 an arc, n >= 2 a general side of n
@@ -253,39 +259,87 @@ void RQuadrix::xform(RBoxPoint& p) {
 
 // Both parameters are taken from the inputs before either output is written, so x and y
 // may be one variable. Nothing is allocated: this runs for every control point of every
-// deformed segment.
+// deformed segment. The corners-only cases (both codes 0, or both sides straight objects)
+// are mapped here without a call; the branch through curved side objects is a separate
+// function, so that these paths need no registers saved.
 void RQuadrix::xform(double& x, double& y) {
     const double px = x;
     const double py = y;
     const double s = std::fabs(width_) > kEnvelopeZero ? (px - originX_) / width_ : 0.0;
-    double rx;
-    double ry;
+    const RBoxPoint* c = handles_;
     if (code2_ == 0 && code3_ == 0) {
         // The corners alone, without calling into the side objects: editing relies on this
         // branch while it holds both codes at 0 over curved sides.
         const double v = std::fabs(height_) > kEnvelopeZero ? (py - originY_) / height_ : 1.0;
-        const RBoxPoint* c = handles_;
         const double topX = (1 - s) * c[0].xval() + s * c[1].xval();
         const double bottomX = (1 - s) * c[2].xval() + s * c[3].xval();
-        rx = bottomX * (1 - v) + topX * v;
         const double topY = (1 - s) * c[0].yval() + s * c[1].yval();
         const double bottomY = (1 - s) * c[2].yval() + s * c[3].yval();
-        ry = bottomY * (1 - v) + topY * v;
-    } else if (std::isnan(s)) {
+        x = bottomX * (1 - v) + topX * v;
+        y = bottomY * (1 - v) + topY * v;
+        return;
+    }
+    if (!isCurvedCode(code2_) && !isCurvedCode(code3_) && !std::isnan(s)) {
+        // Two straight side objects: each side's point is its chord point, computed from its
+        // corners with RLineXForm::eval's operations, side 2 (corners 0 to 1) first.
+        const double t = std::fabs(height_) > kEnvelopeZero ? 1 - (py - originY_) / height_ : 0.0;
+        const double bx = (c[1].xval() - c[0].xval()) * s + c[0].xval();
+        const double by = (c[1].yval() - c[0].yval()) * s + c[0].yval();
+        const double ax = (c[3].xval() - c[2].xval()) * s + c[2].xval();
+        const double ay = (c[3].yval() - c[2].yval()) * s + c[2].yval();
+        x = (1 - t) * bx + t * ax;
+        y = (1 - t) * by + t * ay;
+        return;
+    }
+    RQuadrixInternals::mapThroughSides(*this, s, py, x, y);
+}
+
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void RQuadrixInternals::mapThroughSides(RQuadrix& q, double s, double py, double& x,
+                                        double& y) {
+    if (std::isnan(s)) {
         // A general side answers a NaN parameter with (0, 0); a NaN source x must not come
         // out as a finite image.
-        rx = std::numeric_limits<double>::quiet_NaN();
-        ry = rx;
-    } else {
-        const double t = std::fabs(height_) > kEnvelopeZero ? 1 - (py - originY_) / height_ : 0.0;
-        // Two different side objects: each result stays valid while the other is evaluated.
-        const RBoxPoint& b = side2_->eval(s);
-        const RBoxPoint& a = side3_->eval(s);
-        rx = (1 - t) * b.xval() + t * a.xval();
-        ry = (1 - t) * b.yval() + t * a.yval();
+        x = std::numeric_limits<double>::quiet_NaN();
+        y = x;
+        return;
     }
-    x = rx;
-    y = ry;
+    const double t = std::fabs(q.height_) > kEnvelopeZero ? 1 - (py - q.originY_) / q.height_ : 0.0;
+    const RBoxPoint* c = q.handles_;
+    // The kind of each side is known from the code that built it, so no side is called
+    // through its virtual eval: an arc side's kept evaluation is inlined here (its result
+    // point written as eval writes it), a general side's eval is a direct call, and a
+    // straight side's chord point is computed here from its two corners with
+    // RLineXForm::eval's operations. Side 2 first, then side 3; written out for each, so
+    // that both are inlined.
+    double bx;
+    double by;
+    if (isArcCode(q.code2_)) {
+        static_cast<RCirXForm*>(q.side2_)->evalKept(s, bx, by);
+    } else if (q.code2_ >= 2) {
+        const RBoxPoint& r = static_cast<RGenXForm*>(q.side2_)->RGenXForm::eval(s);
+        bx = r.xval();
+        by = r.yval();
+    } else {
+        bx = (c[1].xval() - c[0].xval()) * s + c[0].xval();
+        by = (c[1].yval() - c[0].yval()) * s + c[0].yval();
+    }
+    double ax;
+    double ay;
+    if (isArcCode(q.code3_)) {
+        static_cast<RCirXForm*>(q.side3_)->evalKept(s, ax, ay);
+    } else if (q.code3_ >= 2) {
+        const RBoxPoint& r = static_cast<RGenXForm*>(q.side3_)->RGenXForm::eval(s);
+        ax = r.xval();
+        ay = r.yval();
+    } else {
+        ax = (c[3].xval() - c[2].xval()) * s + c[2].xval();
+        ay = (c[3].yval() - c[2].yval()) * s + c[2].yval();
+    }
+    x = (1 - t) * bx + t * ax;
+    y = (1 - t) * by + t * ay;
 }
 
 void RQuadrix::xform(RQuadrix* other) {
@@ -302,22 +356,40 @@ void RQuadrix::xform(RQuadrix* other) {
     }
 
     // Mapping an envelope through itself: every image comes from the unchanged envelope, so
-    // all of them are computed before the first one is stored.
-    std::vector<RBoxPoint> images;
-    for (int i = 0; i < 4; ++i) {
-        images.push_back(handles_[i]);
-        xform(images.back());
+    // all of them are computed before the first one is stored. They are held on the stack
+    // for the corners and up to 28 middle handles on each side; only lists the host has
+    // lengthened beyond that need the heap.
+    std::size_t count = 4;
+    forEachMiddleHandle(side3_, code3_, side2_, code2_, [&count](RBoxPoint&) { ++count; });
+    constexpr std::size_t kOnStack = 4 + 2 * 28;
+    double onStack[2 * kOnStack];
+    std::vector<double> onHeap;
+    double* images = onStack;
+    if (count > kOnStack) {
+        onHeap.resize(2 * count);
+        images = onHeap.data();
     }
-    forEachMiddleHandle(side3_, code3_, side2_, code2_, [this, &images](RBoxPoint& m) {
-        images.push_back(m);
-        xform(images.back());
-    });
     std::size_t k = 0;
+    auto image = [this, images, &k](const RBoxPoint& m) {
+        double x = m.xval();
+        double y = m.yval();
+        xform(x, y);
+        images[k++] = x;
+        images[k++] = y;
+    };
     for (int i = 0; i < 4; ++i) {
-        handles_[i] = images[k++];
+        image(handles_[i]);
     }
-    forEachMiddleHandle(side3_, code3_, side2_, code2_,
-                        [&images, &k](RBoxPoint& m) { m = images[k++]; });
+    forEachMiddleHandle(side3_, code3_, side2_, code2_, image);
+    k = 0;
+    auto store = [images, &k](RBoxPoint& m) {
+        m.xval() = images[k++];
+        m.yval() = images[k++];
+    };
+    for (int i = 0; i < 4; ++i) {
+        store(handles_[i]);
+    }
+    forEachMiddleHandle(side3_, code3_, side2_, code2_, store);
 }
 
 RBoxPoint* RQuadrix::getSideHandle(int side, int index) {

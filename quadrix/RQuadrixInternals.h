@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Internal: access to the envelope's search internals for tests and fuzz targets. Not
-// installed; link the object library to use it.
+// Internal: the envelope's mapping helpers, and access to its search internals for tests and
+// fuzz targets. Not installed; link the object library to use it.
 #pragma once
 
 #include "geometry/RBoxPoint.h"
@@ -60,6 +60,11 @@ struct RQuadrixInternals {
         2 + 4 * kMaxBracketPasses +
         2 * (kMaxFirstScanCandidates + kMaxRefineScans * kMaxRefineCandidates) +
         2 * kMaxRescanCandidates + 2 * (2 + 4);
+
+    /// The forward mapping's branch through the curved side objects (RQuadrix::xform takes
+    /// the corners-only cases itself): the image of a point with parameter s and source y py
+    /// written to x and y.
+    static void mapThroughSides(RQuadrix& q, double s, double py, double& x, double& y);
 
     /// The inverse search of RQuadrix::inverseTs with its counters: the same s and t, bit
     /// for bit. stats is reset at the start.

@@ -88,12 +88,13 @@ private:
 inline bool RCirXForm::circleIsCurrent() const {
     const RBoxPoint& s = *start_;
     const RBoxPoint& e = *end_;
-    // Non-short-circuit: six independent comparisons are cheaper than six branches.
-    return kept_ & (bitPattern(s.xval()) == keptHandles_[0]) &
-           (bitPattern(s.yval()) == keptHandles_[1]) &
-           (bitPattern(middle_.xval()) == keptHandles_[2]) &
-           (bitPattern(middle_.yval()) == keptHandles_[3]) &
-           (bitPattern(e.xval()) == keptHandles_[4]) & (bitPattern(e.yval()) == keptHandles_[5]);
+    // One OR of six differences and one test, rather than six compares and branches.
+    const std::uint64_t diff =
+        (bitPattern(s.xval()) ^ keptHandles_[0]) | (bitPattern(s.yval()) ^ keptHandles_[1]) |
+        (bitPattern(middle_.xval()) ^ keptHandles_[2]) |
+        (bitPattern(middle_.yval()) ^ keptHandles_[3]) | (bitPattern(e.xval()) ^ keptHandles_[4]) |
+        (bitPattern(e.yval()) ^ keptHandles_[5]);
+    return kept_ && diff == 0;
 }
 
 // The operations and their order are those of finding the circle afresh and pushing the

@@ -85,7 +85,9 @@ RGenXForm::RGenXForm(RBoxPoint& start, RBoxPoint& end, int n)
         const double kd = static_cast<double>(k);
         list_->add(RBoxPoint(((kd * dx) * step) + start.xval(), ((kd * dy) * step) + start.yval()));
     }
-    // Sized now, so that no evaluation allocates unless the host lengthens the list.
+    // Sized now: no evaluation allocates, and a list the host lengthens past this size is
+    // evaluated from scratch.
+    growTables(list_->length());
     resetTables(list_->length());
 }
 
@@ -104,10 +106,20 @@ RGenXForm::RGenXForm(const RGenXForm& other)
     , chordLength_(1.0)
     , unitX_(0.0)
     , unitY_(0.0) {
+    growTables(list_->length());
     resetTables(list_->length());
 }
 
 RGenXForm::~RGenXForm() {}
+
+void RGenXForm::growTables(unsigned n) {
+    const std::size_t points = static_cast<std::size_t>(n) + 2;
+    if (keptPoints_.size() < points) {
+        keptPoints_.resize(points);
+        keptKnots_.resize(points);
+        keptSegments_.resize(points - 1, KeptSegment{RBezier(), 0});
+    }
+}
 
 void RGenXForm::resetTables(unsigned n) {
     const RBoxPoint& s = *start_;
@@ -132,12 +144,6 @@ void RGenXForm::resetTables(unsigned n) {
     unitX_ = u.xval();
     unitY_ = u.yval();
 
-    const std::size_t points = static_cast<std::size_t>(n) + 2;
-    if (keptPoints_.size() < points) {
-        keptPoints_.resize(points);
-        keptKnots_.resize(points);
-        keptSegments_.resize(points - 1, KeptSegment{RBezier(), 0});
-    }
     keptPoints_[0] = s;
     keptPoints_[n + 1] = e;
     keptKnots_[0] = 0.0;
@@ -165,34 +171,6 @@ inline double RGenXForm::keepHandle(unsigned i, const RBoxPoint& h) {
     return knot;
 }
 
-// What eval's walk over the list needs and finds: the first knot interval holding t, and
-// the handle just after it.
-struct RGenXForm::Walk {
-    RGenXForm* side;
-    double t;
-    unsigned count;  // list length
-    unsigned next;   // list index of the handle the walk reads next
-    long found;      // the chosen segment, or -1 while none
-    double knotA;    // lower knot of the next interval, then of the chosen one
-    double knotB;    // upper knot of the chosen interval
-};
-
-inline int RGenXForm::walkStep(RBoxPoint h, void* data) {
-    Walk& w = *static_cast<Walk*>(data);
-    const unsigned i = w.next++;
-    const double knot = w.side->keepHandle(i, h);
-    if (w.found >= 0) {
-        return 1;  // the far neighbour of the chosen segment: nothing else is needed
-    }
-    if (w.knotA <= w.t && w.t < knot) {
-        w.found = i;
-        w.knotB = knot;
-        return i + 1 < w.count ? 0 : 1;
-    }
-    w.knotA = knot;
-    return 0;
-}
-
 // A record may ask for 32,767 middle handles and a host may add any number, so eval never
 // indexes a fixed table sized in advance: the kept tables follow the list's length.
 //
@@ -200,8 +178,8 @@ inline int RGenXForm::walkStep(RBoxPoint h, void* data) {
 // far neighbour are read, in list order, each compared with the kept one; the result
 // depends on nothing else (the end handles and the list length are checked first), so a
 // kept knot or segment is used only when everything it was built from is unchanged. The
-// walk goes through firstThat, which steps from node to node without the cursor's index
-// arithmetic; the cursor is then put where a walk with first() and next() leaves it.
+// walk moves the list's cursor handle by handle (one step from the last position each
+// time), which leaves it where a walk with first() and next() leaves it.
 RBoxPoint& RGenXForm::eval(double t) {
     const RBoxPoint& s = *start_;
     const RBoxPoint& e = *end_;
@@ -214,36 +192,44 @@ RBoxPoint& RGenXForm::eval(double t) {
 
     RList<RBoxPoint>& handles = *list_;
     const unsigned n = handles.length();
+    if (static_cast<std::size_t>(n) + 2 > keptPoints_.size()) {
+        return evalAfresh(t);
+    }
     if (n != keptCount_ || bitPattern(s.xval()) != keptEnds_[0] ||
         bitPattern(s.yval()) != keptEnds_[1] || bitPattern(e.xval()) != keptEnds_[2] ||
         bitPattern(e.yval()) != keptEnds_[3]) {
         resetTables(n);
     }
 
-    Walk w{this, t, n, 0, -1, 0.0, 0.0};
-    handles.firstThat(&RGenXForm::walkStep, &w);
-    if (w.found < 0 && w.knotA <= t && t < kLastKnot) {
-        w.found = n;
-        w.knotB = kLastKnot;
+    long found = -1;  // the chosen segment
+    double knotA = 0.0;
+    double knotB = kLastKnot;
+    for (unsigned i = 0; i < n; ++i) {
+        const double knot = keepHandle(i, handles(i));
+        if (knotA <= t && t < knot) {
+            found = i;
+            knotB = knot;
+            if (i + 1 < n) {
+                keepHandle(i + 1, handles(i + 1));  // the far neighbour
+            }
+            break;
+        }
+        knotA = knot;
     }
-    // first() and next() leave the cursor on the chosen segment's far neighbour when that
-    // is a middle handle, on the last handle for the segment ending there, and back at the
-    // head after walking the whole list.
-    if (w.found >= 0 && static_cast<unsigned>(w.found) + 1 < n) {
-        handles(static_cast<unsigned>(w.found) + 1);
-    } else if (w.found >= 0 && static_cast<unsigned>(w.found) + 1 == n) {
-        handles(n - 1);
-    } else {
+    if (found < 0) {
+        // The last segment, ending at the end handle, or none. Either way the walk read the
+        // whole list, and first() and next() would have left the cursor at the head.
         handles.first();
-    }
-    if (w.found < 0) {
-        // No interval holds t: a NaN t, or a NaN knot (a NaN handle, or an infinite one
-        // whose foot works out as 0 * inf) on both sides of every t.
-        result_ = RCoord<double>();
-        return result_;
+        if (!(knotA <= t && t < kLastKnot)) {
+            // No interval holds t: a NaN t, or a NaN knot (a NaN handle, or an infinite one
+            // whose foot works out as 0 * inf) on both sides of every t.
+            result_ = RCoord<double>();
+            return result_;
+        }
+        found = n;
     }
 
-    const unsigned j = static_cast<unsigned>(w.found);
+    const unsigned j = static_cast<unsigned>(found);
     KeptSegment& seg = keptSegments_[j];
     if (seg.stamp != keptStamp_) {
         const RCoord<double>* p = keptPoints_.data();
@@ -251,13 +237,73 @@ RBoxPoint& RGenXForm::eval(double t) {
             segmentCurve(j > 0 ? &p[j - 1] : nullptr, p[j], p[j + 1], j < n ? &p[j + 2] : nullptr);
         seg.stamp = keptStamp_;
     }
-    const double span = w.knotB - w.knotA;
-    double local = t - w.knotA;
+    const double span = knotB - knotA;
+    double local = t - knotA;
     // IS_ZERO(span, kSideZero), written out so that it inlines.
     if (!(std::fabs(span) <= kSideZero)) {
         local = local / span;
     }
     result_ = seg.curve.bValue(local);
+    return result_;
+}
+
+// eval without the kept tables, for a list that the host has lengthened past them (growing
+// them here would allocate). It walks the list once: choosing the segment needs only two
+// consecutive knots, and building it needs only the points j - 1 to j + 2. The results, and
+// where the walk leaves the list's cursor, are those of the kept path.
+RBoxPoint& RGenXForm::evalAfresh(double t) {
+    const RBoxPoint& s = *start_;
+    const RBoxPoint& e = *end_;
+    RList<RBoxPoint>& handles = *list_;
+    const unsigned n = handles.length();
+
+    // A chord of zero length is measured as 1.0, so the knots stay finite.
+    const RVector<double> chord = e - s;
+    double len = chord.length();
+    if (IS_ZERO(len, kSideZero)) {
+        len = 1.0;
+    }
+    const RVector<double> u = chord * (1.0 / len);
+
+    const RCoord<double>* before = nullptr;
+    const RCoord<double>* a = &s;
+    double knotA = 0.0;
+    handles.first();
+    for (unsigned j = 0; j <= n; ++j) {
+        const RCoord<double>* b = &e;
+        double knotB = kLastKnot;
+        if (j < n) {
+            b = &handles.curElement();
+            const RVector<double> w = *b - s;
+            knotB = std::fabs(u.xval() * w.xval() + u.yval() * w.yval()) / len;
+        }
+        if (knotA <= t && t < knotB) {
+            const RCoord<double>* after = nullptr;
+            if (j < n) {
+                after = &e;
+                if (j + 1 < n) {
+                    handles.next();
+                    after = &handles.curElement();
+                }
+            }
+            const double span = knotB - knotA;
+            double local = t - knotA;
+            if (!IS_ZERO(span, kSideZero)) {
+                local = local / span;
+            }
+            result_ = segmentCurve(before, *a, *b, after).bValue(local);
+            return result_;
+        }
+        if (j < n) {
+            handles.next();
+        }
+        before = a;
+        a = b;
+        knotA = knotB;
+    }
+
+    // No interval holds t: a NaN t, or a NaN knot on both sides of every t.
+    result_ = RCoord<double>();
     return result_;
 }
 

@@ -23,8 +23,9 @@
  * compares the handles it needs (the end handles, the list length and the middle handles up
  * to the chosen segment's far neighbour, bit for bit) with the kept ones, rebuilding what
  * changed: results are those of building everything afresh, whatever was edited through
- * middle() or the end handles in between. The tables are sized for the list at construction
- * and grow, once, only if the host lengthens the list.
+ * middle() or the end handles in between. The tables are sized for the list at construction;
+ * a list the host lengthens past that is evaluated from scratch, so that eval never
+ * allocates.
  */
 class QUADRIX_API RGenXForm : public RBaseXForm {
 public:
@@ -61,15 +62,16 @@ public:
     void scaleData(double sx, double sy) override;
 
 private:
-    /// Forgets every kept table and sizes them for n middle handles, for the current end
-    /// handles.
+    /// Sizes the kept tables for at least n middle handles (allocates; never during eval).
+    void growTables(unsigned n);
+    /// Forgets every kept table, for n middle handles (the tables hold them) and the current
+    /// end handles.
     void resetTables(unsigned n);
+    /// eval from scratch, for a list longer than the kept tables hold.
+    RBoxPoint& evalAfresh(double t);
     /// The knot of middle handle i (list order), from the kept table when the handle still
     /// has the kept bits, else computed and kept.
     inline double keepHandle(unsigned i, const RBoxPoint& h);
-    struct Walk;
-    /// One handle of eval's walk over the list (a firstThat callback); non-zero ends it.
-    static inline int walkStep(RBoxPoint h, void* walk);
 
     RList<RBoxPoint>* list_;
     RBoxPoint result_;

@@ -69,10 +69,6 @@ RBezier quarter(Pt c, double r, double a0deg, bool ccw = true) {
                  p3 - Pt{-std::sin(a1), std::cos(a1)} * k, p3);
 }
 
-Pt at(const RBezier& b, double u) {
-    return pt(b.bValue(u));
-}
-
 /// The part of b between parameters a and c, by blossoming.
 RBezier subCubic(const RBezier& b, double a, double c) {
     auto blossom = [&](double u1, double u2, double u3) {
@@ -222,9 +218,13 @@ constexpr int kMinPieceEdges = 8;
 
 struct Part {
     bool isImage;  // evaluated through the envelope; otherwise a cubic of its own
-    RBezier b;     // the source segment (image) or the piece
+    Pt c[4];       // control points of the source segment (image) or of the piece
     double t0, t1;
 };
+
+Part makePart(bool isImage, const RBezier& b, double t0, double t1) {
+    return Part{isImage, {pt(b[0]), pt(b[1]), pt(b[2]), pt(b[3])}, t0, t1};
+}
 
 struct Trace {
     std::vector<Part> parts;
@@ -236,7 +236,11 @@ struct Trace {
 };
 
 Pt evalPart(RQuadrix& q, const Part& p, double s) {
-    return p.isImage ? image(q, at(p.b, s)) : at(p.b, s);
+    const double w = 1.0 - s;
+    const double b0 = w * w * w, b1 = 3.0 * w * w * s, b2 = 3.0 * w * s * s, b3 = s * s * s;
+    const Pt x{b0 * p.c[0].x + b1 * p.c[1].x + b2 * p.c[2].x + b3 * p.c[3].x,
+               b0 * p.c[0].y + b1 * p.c[1].y + b2 * p.c[2].y + b3 * p.c[3].y};
+    return p.isImage ? image(q, x) : x;
 }
 
 double segDist(const Pt& p, const Pt& a, const Pt& b) {
@@ -249,42 +253,57 @@ double segDist(const Pt& p, const Pt& a, const Pt& b) {
     return std::sqrt(ex * ex + ey * ey);
 }
 
+/// Appends part p as edges equal parameter steps, each with the sag bound from its midpoint.
 void addPart(RQuadrix& q, Trace& t, const Part& p, int edges) {
     const int index = static_cast<int>(t.parts.size());
     t.parts.push_back(p);
-    std::vector<Pt> fine(2 * edges + 1);
-    for (int i = 0; i <= 2 * edges; ++i) {
-        fine[i] = evalPart(q, p, static_cast<double>(i) / (2 * edges));
-    }
     if (!t.v.empty()) {
         t.part.push_back(-1);
         t.sag.push_back(0.0);
     }
-    for (int i = 0; i <= edges; ++i) {
+    Pt previous = evalPart(q, p, 0.0);
+    t.v.push_back(previous);
+    t.s.push_back(0.0);
+    t.u.push_back(p.t0);
+    for (int i = 1; i <= edges; ++i) {
         const double s = static_cast<double>(i) / edges;
-        t.v.push_back(fine[2 * i]);
+        const Pt mid = evalPart(q, p, (i - 0.5) / edges);
+        const Pt next = evalPart(q, p, s);
+        t.part.push_back(index);
+        t.sag.push_back(2.0 * segDist(mid, previous, next));
+        t.v.push_back(next);
         t.s.push_back(s);
         t.u.push_back(p.t0 + (p.t1 - p.t0) * s);
-        if (i < edges) {
-            t.part.push_back(index);
-            t.sag.push_back(2.0 * segDist(fine[2 * i + 1], fine[2 * i], fine[2 * i + 2]));
-        }
+        previous = next;
     }
 }
 
 Trace imageTrace(RQuadrix& q, const RBezier& segment) {
     Trace t;
-    addPart(q, t, Part{true, segment, 0.0, 1.0}, kImageEdges);
+    addPart(q, t, makePart(true, segment, 0.0, 1.0), kImageEdges);
     return t;
 }
 
-Trace pieceTrace(RQuadrix& q, const std::vector<RBezier>& pieces, const std::vector<double>& t0,
-                 const std::vector<double>& t1) {
+/// Pieces (parts that are cubics of their own) as one trace, each with edges in proportion
+/// to its share of the source segment.
+Trace pieceTrace(RQuadrix& q, const std::vector<Part>& pieces) {
     Trace t;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
+    std::size_t vertices = 0;
+    for (const Part& p : pieces) {
+        vertices += static_cast<std::size_t>(std::max(
+                        kMinPieceEdges, static_cast<int>(std::ceil((p.t1 - p.t0) * kImageEdges)))) +
+                    1;
+    }
+    t.parts.reserve(pieces.size());
+    t.v.reserve(vertices);
+    t.u.reserve(vertices);
+    t.s.reserve(vertices);
+    t.part.reserve(vertices);
+    t.sag.reserve(vertices);
+    for (const Part& p : pieces) {
         const int edges =
-            std::max(kMinPieceEdges, static_cast<int>(std::ceil((t1[i] - t0[i]) * kImageEdges)));
-        addPart(q, t, Part{false, pieces[i], t0[i], t1[i]}, edges);
+            std::max(kMinPieceEdges, static_cast<int>(std::ceil((p.t1 - p.t0) * kImageEdges)));
+        addPart(q, t, p, edges);
     }
     return t;
 }
@@ -314,12 +333,20 @@ double refine(RQuadrix& q, const Part& p, Pt x, double lo, double hi) {
                     std::min(dist(evalPart(q, p, lo), x), dist(evalPart(q, p, hi), x)));
 }
 
-/// The edge of t nearest x among edges [from, to].
-void scan(const Trace& t, Pt x, int from, int to, double& best, int& edge) {
+/// The edge of t nearest x among edges [from, to], by squared distance (the hot loop of
+/// every measure here: raw pointers and no square root, so that it stays fast unoptimised).
+void scan(const Trace& t, Pt x, int from, int to, double& bestSq, int& edge) {
+    const Pt* v = t.v.data();
     for (int j = from; j <= to; ++j) {
-        const double d = segDist(x, t.v[j], t.v[j + 1]);
-        if (d < best) {
-            best = d;
+        const double dx = v[j + 1].x - v[j].x, dy = v[j + 1].y - v[j].y;
+        const double px = x.x - v[j].x, py = x.y - v[j].y;
+        const double dd = dx * dx + dy * dy;
+        double f = dd > 0 ? (px * dx + py * dy) / dd : 0;
+        f = f < 0 ? 0 : (f > 1 ? 1 : f);
+        const double ex = px - dx * f, ey = py - dy * f;
+        const double d = ex * ex + ey * ey;
+        if (d < bestSq) {
+            bestSq = d;
             edge = j;
         }
     }
@@ -362,6 +389,7 @@ int nearestEdge(const Trace& b, Pt x, double u, int start, double& best) {
         from = std::max(0, from - kWindow);
         scan(b, x, from, to, best, edge);
     }
+    best = std::sqrt(best);
     return edge;
 }
 
@@ -423,16 +451,13 @@ Deformed deform(RQuadrix& q, const std::vector<RBezier>& in, double tol) {
 
 /// The pieces of d that came from input segment k, as a trace.
 Trace tracePieces(RQuadrix& q, const Deformed& d, int k) {
-    std::vector<RBezier> pieces;
-    std::vector<double> t0, t1;
+    std::vector<Part> pieces;
     for (std::size_t i = 0; i < d.pieces.size(); ++i) {
         if (d.spans[i].segment == k) {
-            pieces.push_back(d.pieces[i]);
-            t0.push_back(d.spans[i].t0);
-            t1.push_back(d.spans[i].t1);
+            pieces.push_back(makePart(false, d.pieces[i], d.spans[i].t0, d.spans[i].t1));
         }
     }
-    return pieceTrace(q, pieces, t0, t1);
+    return pieceTrace(q, pieces);
 }
 
 /// The exact image of every input segment, densely sampled.
@@ -454,36 +479,40 @@ double deviation(RQuadrix& q, const std::vector<Trace>& images, const Deformed& 
 }
 
 /// Smallest n for which n equal parameter pieces, each made by mapping its four control
-/// points, lie within tol of the image: a bracket from guess by doubling or halving, then
+/// points, lie within tol of the image, given that fewer than atLeast pieces do not (they
+/// missed a coarser tol already): atLeast itself, else a bracket doubled from it, then
 /// bisection.
-int uniformCount(RQuadrix& q, const RBezier& segment, const Trace& img, double tol, int guess) {
+int uniformCount(RQuadrix& q, const RBezier& segment, const Trace& img, double tol, int atLeast) {
     auto meets = [&](int n) {
-        std::vector<RBezier> pieces;
-        std::vector<double> t0, t1;
+        std::vector<Part> pieces(static_cast<std::size_t>(n));
+        // Neighbouring pieces share their end point: it is mapped once.
+        Pt start = image(q, pt(segment[0]));
         for (int i = 0; i < n; ++i) {
-            const RBezier sub =
-                subCubic(segment, static_cast<double>(i) / n, static_cast<double>(i + 1) / n);
-            pieces.push_back(cubic(image(q, pt(sub[0])), image(q, pt(sub[1])), image(q, pt(sub[2])),
-                                   image(q, pt(sub[3]))));
-            t0.push_back(static_cast<double>(i) / n);
-            t1.push_back(static_cast<double>(i + 1) / n);
+            Part& p = pieces[static_cast<std::size_t>(i)];
+            p.isImage = false;
+            p.t0 = static_cast<double>(i) / n;
+            p.t1 = static_cast<double>(i + 1) / n;
+            const RBezier sub = subCubic(segment, p.t0, p.t1);
+            p.c[0] = start;
+            p.c[1] = image(q, pt(sub[1]));
+            p.c[2] = image(q, pt(sub[2]));
+            p.c[3] = image(q, pt(sub[3]));
+            start = p.c[3];
         }
-        return within(q, img, pieceTrace(q, pieces, t0, t1), tol);
+        return within(q, img, pieceTrace(q, pieces), tol);
     };
-    int lo = 0, hi = std::max(1, guess);
-    if (meets(hi)) {
-        for (lo = hi / 2; lo > 0 && meets(lo); lo /= 2) {
-            hi = lo;
-        }
-    } else {
-        do {
-            lo = hi;
-            hi *= 2;
-            if (hi > 1 << 14) {
-                return hi;
-            }
-        } while (!meets(hi));
+    int lo = std::max(1, atLeast);
+    if (meets(lo)) {
+        return lo;
     }
+    int hi = lo;
+    do {
+        lo = hi;
+        hi *= 2;
+        if (hi > 1 << 14) {
+            return hi;
+        }
+    } while (!meets(hi));
     while (hi - lo > 1) {
         const int mid = lo + (hi - lo) / 2;
         (meets(mid) ? hi : lo) = mid;
@@ -562,15 +591,21 @@ TEST(RBezierDeformAccuracy, EndPointsAreTheMappedPointsAndPiecesJoin) {
     }
 }
 
-TEST(RBezierDeformAccuracy, VerticalSourceLinesStayOneStraightCubic) {
+TEST(RBezierDeformAccuracy, LinesTheMappingKeepsStraightStayOneStraightCubic) {
     // The blend is linear in t for a fixed s, so a vertical line's image is straight in
-    // every envelope: one straight cubic per segment at any tol, inner points at thirds.
-    // The third line runs back on itself (up to 51.5, down to 49.4, up to 60) and still
-    // covers one straight stretch.
-    const std::vector<RBezier> lines = {line({30, 10}, {30, 90}), flatLine({70, 95}, {70, 5}),
-                                        cubic({50, 20}, {50, 80}, {50, 30}, {50, 60})};
+    // every envelope; with both codes 0 it is also linear in s for a fixed t, so horizontal
+    // lines stay straight too. Each gives one straight cubic per segment at any tol, inner
+    // points at thirds. The third vertical line runs back on itself (up to 51.5, down to
+    // 49.4, up to 60) and still covers one straight stretch.
+    const std::vector<RBezier> vertical = {line({30, 10}, {30, 90}), flatLine({70, 95}, {70, 5}),
+                                           cubic({50, 20}, {50, 80}, {50, 30}, {50, 60})};
+    const std::vector<RBezier> horizontal = {line({10, 30}, {90, 30}), flatLine({95, 70}, {5, 70})};
     for (const Envelope& e : envelopes()) {
         auto q = build(e);
+        std::vector<RBezier> lines = vertical;
+        if (e.code2 == 0 && e.code3 == 0) {
+            lines.insert(lines.end(), horizontal.begin(), horizontal.end());
+        }
         for (double share : {1e-1, 1e-5}) {
             SCOPED_TRACE(std::string(e.name) + ", tol share " + std::to_string(share));
             const Deformed d = deform(*q, lines, share * kSize);
@@ -589,7 +624,7 @@ TEST(RBezierDeformAccuracy, SplittingAnInputSegmentChangesTheResultByAtMostTol) 
     for (const Envelope& e : envelopes()) {
         auto q = build(e);
         for (const Outline& o : outlines()) {
-            for (double share : {1e-2, 1e-4}) {
+            for (double share : kTolShares) {
                 const double tol = share * kSize;
                 for (std::size_t k : {std::size_t{0}, o.segments.size() / 2}) {
                     char trace[160];
@@ -644,10 +679,9 @@ TEST(RBezierDeformCount, AtMostHalfAsManySegmentsAsUniformSubdivision) {
             for (const Outline& o : outlines()) {
                 adaptive += static_cast<long>(deform(*q, o.segments, tol).pieces.size());
                 for (std::size_t k = 0; k < o.segments.size(); ++k) {
-                    // Uniform counts grow about as the square root of 1 / tol.
+                    // A finer tol needs at least as many pieces as the coarser one before.
                     int& n = counts[oi][k];
-                    n = uniformCount(*q, o.segments[k], images[oi][k], tol,
-                                     static_cast<int>(std::ceil(n * 3.16)));
+                    n = uniformCount(*q, o.segments[k], images[oi][k], tol, n);
                     uniform += n;
                 }
                 ++oi;
@@ -762,6 +796,10 @@ TEST(RBezierDeformDegenerate, EveryInputTerminatesWithItsDocumentedResult) {
          {line({10, 10}, {50, 50}), cubic({50, 50}, {kNaN, 60}, {70, 70}, {80, 80})},
          1},
         {"infinite control point", 1, {cubic({10, 10}, {kInf, 60}, {70, 70}, {80, 80})}, 1},
+        {"coordinates too large for tol to be met in doubles (the piece budget runs out)",
+         0,
+         {cubic({1e8, 0}, {2e8, 1e8}, {-1e8, 2e8}, {0, 1e8})},
+         1},
         {"coordinates near 1e300",
          0,
          {cubic({1e300, 0}, {2e300, 1e300}, {-1e300, 2e300}, {0, 1e300})},
@@ -786,7 +824,7 @@ TEST(RBezierDeformDegenerate, EveryInputTerminatesWithItsDocumentedResult) {
         EXPECT_EQ(d.result, c.expected);
         ASSERT_EQ(d.spans.size(), d.pieces.size());
         // Bounded work: the depth limit and the budget cap the pieces per input segment.
-        EXPECT_LE(d.pieces.size(), c.in.size() * 4096);
+        EXPECT_LE(d.pieces.size(), c.in.size() * 2048);
         EXPECT_GE(d.pieces.size(), c.in.size());
         for (std::size_t i = 1; i < d.pieces.size(); ++i) {
             if (d.spans[i].segment == d.spans[i - 1].segment) {
@@ -798,7 +836,7 @@ TEST(RBezierDeformDegenerate, EveryInputTerminatesWithItsDocumentedResult) {
         }
         std::vector<RCoord<double>> points;
         EXPECT_EQ(flattenBezierCurve(*q, curveOf(c.in), 1e-3 * kSize, points, nullptr), c.expected);
-        EXPECT_LE(points.size(), c.in.size() * 4097);
+        EXPECT_LE(points.size(), c.in.size() * 2049 + 1);
     }
 }
 

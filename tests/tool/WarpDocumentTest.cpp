@@ -249,3 +249,125 @@ TEST(WarpDocument, NamesTheFileLineAndOffsetOfBadInput) {
               std::string::npos)
         << missing;
 }
+
+namespace {
+
+// Bends the document at path with preset over its artwork's box, writes it beside and reads
+// the result back.
+void bendAndReload(const std::string& path, const char* preset, double amount,
+                   pugi::xml_document& out, std::vector<std::string>* warnings = nullptr) {
+    warp::SvgArtwork art(path);
+    RQuadrix q;
+    warp::presetEnvelope(q, preset, amount, art.envelopeBox());
+    art.bend(q, 0.01);
+    if (warnings != nullptr) {
+        *warnings = art.warnings();
+    }
+    warp::AtomicFile file(path + ".out.svg");
+    art.save(file);
+    file.commit();
+    ASSERT_TRUE(out.load_file((path + ".out.svg").c_str()));
+}
+
+}  // namespace
+
+// The bent artwork rises out of the box it was fitted to; the root's view grows to show it,
+// keeping the artwork's margins and the drawing's scale.
+TEST(WarpDocument, WidensTheViewToShowTheBentArtwork) {
+    struct Case {
+        const char* name;
+        const char* root;
+        const char* preset;
+        const char* viewBox;
+        const char* width;
+        const char* height;
+    };
+    // A 180 x 80 rect 10 in from every edge of a 200 x 100 view: the arch raises its top by
+    // 40, and with the margin of 10 the view's top goes to -40.
+    const Case cases[] = {
+        {"viewBox with lengths", "viewBox='0 0 200 100' width='400' height='20mm'", "arch",
+         "0 -40 200 140", "400", "28mm"},
+        {"lengths only", "width='200px' height='100'", "arch", "0 -40 200 140", "200px", "140"},
+        {"relative size", "viewBox='0 0 200 100' width='100%'", "arch", "0 -40 200 140", "100%",
+         ""},
+        {"no view", "", "arch", "", "", ""},
+        {"artwork stays inside", "viewBox='0 0 200 100' width='400' height='200'", "flat",
+         "0 0 200 100", "400", "200"},
+    };
+    const std::string dir = warp_test::freshScratch();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path =
+            writeDoc(dir, "view.svg",
+                     std::string("<svg xmlns='http://www.w3.org/2000/svg' ") + c.root +
+                         "><rect x='10' y='10' width='180' height='80'/></svg>\n");
+        pugi::xml_document doc;
+        bendAndReload(path, c.preset, 0.5, doc);
+        const pugi::xml_node root = doc.document_element();
+        EXPECT_STREQ(root.attribute("viewBox").value(), c.viewBox);
+        EXPECT_STREQ(root.attribute("width").value(), c.width);
+        EXPECT_STREQ(root.attribute("height").value(), c.height);
+    }
+}
+
+// Markup that editors write: entities declared in the doctype (Illustrator's xmlns), lines
+// and straight paths that must stay unfilled when bent, style sheets that select by element type,
+// clip paths that are not bent.
+TEST(WarpDocument, KeepsEditorMarkupWorking) {
+    const std::string dir = warp_test::freshScratch();
+    const std::string path =
+        writeDoc(dir, "editor.svg",
+                 "<?xml version='1.0'?>\n"
+                 "<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' "
+                 "'http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd' [\n"
+                 "  <!ENTITY ns_svg 'http://www.w3.org/2000/svg'>\n"
+                 "  <!ENTITY % param 'ignored'>\n"
+                 "  <!ENTITY brand \"Quadrix &amp; co\">\n"
+                 "]>\n"
+                 "<svg xmlns='&ns_svg;' viewBox='0 0 100 50'>\n"
+                 "<style>rect.box { fill: #eef } .line { stroke: red }</style>\n"
+                 "<title>&brand;</title>\n"
+                 "<rect class='box' width='100' height='20'/>\n"
+                 "<line class='line' x1='0' y1='40' x2='100' y2='40' style='fill:red;'/>\n"
+                 "<g clip-path='url(#c)'><circle cx='50' cy='30' r='5'/></g>\n"
+                 "<path id='rule' d='M 0 45 h 100' stroke='black'/>\n"
+                 "<defs><clipPath id='c'><rect width='100' height='50'/></clipPath></defs>\n"
+                 "</svg>\n");
+    pugi::xml_document doc;
+    std::vector<std::string> warnings;
+    bendAndReload(path, "arch", 0.3, doc, &warnings);
+    const pugi::xml_node root = doc.document_element();
+    EXPECT_STREQ(root.attribute("xmlns").value(), "http://www.w3.org/2000/svg");
+    EXPECT_STREQ(root.child_value("title"), "Quadrix & co");
+    // The rect, the line, the circle and the path are bent; the clip's rect is not. The
+    // line and the straight path stay unfilled, the others keep their fill.
+    EXPECT_EQ(doc.select_nodes("//path").size(), 4u);
+    EXPECT_STREQ(doc.select_node("//path[@id='rule']").node().attribute("fill").value(), "none");
+    EXPECT_FALSE(doc.select_node("//path[@class='box']").node().attribute("fill"));
+    const pugi::xml_node line = doc.select_node("//path[@class='line']").node();
+    EXPECT_STREQ(line.attribute("fill").value(), "none");
+    EXPECT_STREQ(line.attribute("style").value(), "fill:red;fill:none");
+
+    std::string all;
+    for (const std::string& w : warnings) {
+        all += w + "\n";
+    }
+    EXPECT_NE(all.find("bent <rect> elements became <path>: the style sheet's rules for rect"),
+              std::string::npos)
+        << all;
+    EXPECT_EQ(all.find("bent <line>"), std::string::npos) << ".line is a class, not a type";
+    EXPECT_NE(all.find("editor.svg:12: <g>: its clip path or mask is not bent"), std::string::npos)
+        << all;
+
+    // A Latin-1 file is written in UTF-8, and says so.
+    const std::string latin = writeDoc(dir, "latin.svg",
+                                       "<?xml version='1.0' encoding='ISO-8859-1'?>\n"
+                                       "<svg xmlns='http://www.w3.org/2000/svg'><title>caf\xe9"
+                                       "</title><rect width='10' height='10'/></svg>\n");
+    pugi::xml_document recoded;
+    bendAndReload(latin, "flat", 0, recoded);
+    EXPECT_EQ(
+        warp_test::readFile(latin + ".out.svg").find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
+        0u);
+    EXPECT_STREQ(recoded.document_element().child_value("title"), "caf\xc3\xa9");
+}

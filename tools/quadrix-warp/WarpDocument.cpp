@@ -2,11 +2,13 @@
 #include "WarpDocument.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "WarpError.h"
 #include "deform/RBezierDeform.h"
@@ -119,11 +121,228 @@ bool refersToUrl(pugi::xml_node node) {
     return false;
 }
 
+const char* const kClipped =
+    ": its clip path or mask is not bent and may hide parts of the bent artwork";
+
+// Whether node clips or masks what it draws (clip-path or mask, as an attribute or in its
+// style attribute).
+bool clipsOrMasks(pugi::xml_node node) {
+    for (const char* name : {"clip-path", "mask"}) {
+        if (std::strstr(node.attribute(name).value(), "url(") != nullptr) {
+            return true;
+        }
+    }
+    const std::string style = squeeze(node.attribute("style").value());
+    for (const char* property : {"clip-path:url(", "mask:url("}) {
+        const std::size_t at = style.find(property);
+        if (at != std::string::npos && (at == 0 || style[at - 1] == ';')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether every subpath lies on one straight line, so that its fill covers no area.
+bool coversNoArea(const std::vector<Subpath>& subpaths) {
+    for (const Subpath& sub : subpaths) {
+        std::vector<Geom::Point> points{sub.start};
+        for (const Cubic& c : sub.segments) {
+            points.insert(points.end(), c.p, c.p + 4);
+        }
+        Geom::Point far = sub.start;
+        for (const Geom::Point& p : points) {
+            if (Geom::distance(p, sub.start) > Geom::distance(far, sub.start)) {
+                far = p;
+            }
+        }
+        const Geom::Point d = far - sub.start;
+        const double length = Geom::L2(d);
+        for (const Geom::Point& p : points) {
+            if (std::fabs(Geom::cross(d, p - sub.start)) > 1e-9 * length * length) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool nearlyRigid(const Geom::Affine& m) {
     // Orthonormal columns: no scaling, no shear.
     const double a = m[0], b = m[1], c = m[2], d = m[3];
     return std::fabs(a * a + b * b - 1) < 1e-9 && std::fabs(c * c + d * d - 1) < 1e-9 &&
            std::fabs(a * c + b * d) < 1e-9;
+}
+
+// An entity's value as the text it stands for: the predefined entities and character
+// references in it are replaced (a reference to another declared entity stays as written).
+std::string decodeReferences(const std::string& value) {
+    static const std::pair<const char*, const char*> named[] = {
+        {"amp;", "&"}, {"lt;", "<"}, {"gt;", ">"}, {"quot;", "\""}, {"apos;", "'"}};
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '&') {
+            out += value[i];
+            continue;
+        }
+        bool done = false;
+        for (const auto& n : named) {
+            if (value.compare(i + 1, std::strlen(n.first), n.first) == 0) {
+                out += n.second;
+                i += std::strlen(n.first);
+                done = true;
+                break;
+            }
+        }
+        const std::size_t semi = value.find(';', i);
+        if (!done && i + 2 < value.size() && value[i + 1] == '#' && semi != std::string::npos) {
+            const bool hex = value[i + 2] == 'x';
+            const std::string digits = value.substr(i + (hex ? 3 : 2), semi - i - (hex ? 3 : 2));
+            char* end = nullptr;
+            const unsigned long code = std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
+            if (!digits.empty() && *end == '\0' && code > 0 && code <= 0x10FFFF) {
+                // UTF-8, as the document is written.
+                if (code < 0x80) {
+                    out += static_cast<char>(code);
+                } else if (code < 0x800) {
+                    out += static_cast<char>(0xC0 | (code >> 6));
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                } else if (code < 0x10000) {
+                    out += static_cast<char>(0xE0 | (code >> 12));
+                    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                } else {
+                    out += static_cast<char>(0xF0 | (code >> 18));
+                    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+                    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                }
+                i = semi;
+                done = true;
+            }
+        }
+        if (!done) {
+            out += '&';
+        }
+    }
+    return out;
+}
+
+// The general entities that a doctype's internal subset declares with a literal value
+// (<!ENTITY name "value">); parameter and external entities are left out.
+std::vector<std::pair<std::string, std::string>> declaredEntities(const std::string& doctype) {
+    std::vector<std::pair<std::string, std::string>> out;
+    const std::string key = "<!ENTITY";
+    for (std::size_t at = doctype.find(key); at != std::string::npos;
+         at = doctype.find(key, at + 1)) {
+        std::size_t p = at + key.size();
+        auto skipSpace = [&] {
+            while (p < doctype.size() && std::isspace(static_cast<unsigned char>(doctype[p]))) {
+                ++p;
+            }
+        };
+        skipSpace();
+        if (p < doctype.size() && doctype[p] == '%') {
+            continue;
+        }
+        const std::size_t nameAt = p;
+        while (p < doctype.size() && !std::isspace(static_cast<unsigned char>(doctype[p])) &&
+               doctype[p] != '"' && doctype[p] != '\'' && doctype[p] != '>') {
+            ++p;
+        }
+        const std::string name = doctype.substr(nameAt, p - nameAt);
+        skipSpace();
+        if (name.empty() || p >= doctype.size() || (doctype[p] != '"' && doctype[p] != '\'')) {
+            continue;
+        }
+        const std::size_t close = doctype.find(doctype[p], p + 1);
+        if (close == std::string::npos) {
+            break;
+        }
+        out.emplace_back(name, decodeReferences(doctype.substr(p + 1, close - p - 1)));
+        at = close;
+    }
+    return out;
+}
+
+std::string expandEntities(const std::string& text,
+                           const std::vector<std::pair<std::string, std::string>>& entities) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t amp = text.find('&'); amp != std::string::npos;
+         amp = text.find('&', amp + 1)) {
+        for (const auto& e : entities) {
+            if (text.compare(amp + 1, e.first.size(), e.first) == 0 &&
+                amp + 1 + e.first.size() < text.size() && text[amp + 1 + e.first.size()] == ';') {
+                out.append(text, from, amp - from);
+                out += e.second;
+                from = amp + e.first.size() + 2;
+                break;
+            }
+        }
+    }
+    out.append(text, from, std::string::npos);
+    return out;
+}
+
+// The parser keeps references to entities that the document declares itself (editors such
+// as Illustrator write xmlns="&ns_svg;") as they stand; they are replaced in attribute
+// values and text, so that the namespaces are seen and the written file needs no doctype.
+void expandDeclaredEntities(pugi::xml_node node,
+                            const std::vector<std::pair<std::string, std::string>>& entities) {
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element) {
+            for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
+                if (std::strchr(a.value(), '&') != nullptr) {
+                    a.set_value(expandEntities(a.value(), entities).c_str());
+                }
+            }
+            expandDeclaredEntities(child, entities);
+        } else if (child.type() == pugi::node_pcdata && std::strchr(child.value(), '&')) {
+            child.set_value(expandEntities(child.value(), entities).c_str());
+        }
+    }
+}
+
+// The text of every style sheet (<style> elements) in the document.
+void collectStyleSheets(pugi::xml_node node, std::string& out) {
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) {
+            continue;
+        }
+        std::string local;
+        if (!svgElement(child, local)) {
+            continue;
+        }
+        if (local == "style") {
+            for (pugi::xml_node t = child.first_child(); t; t = t.next_sibling()) {
+                if (t.type() == pugi::node_pcdata || t.type() == pugi::node_cdata) {
+                    out += t.value();
+                    out += '\n';
+                }
+            }
+        } else {
+            collectStyleSheets(child, out);
+        }
+    }
+}
+
+// Whether a style sheet names element type name as a selector: the name stands alone, not
+// as part of a longer name, a class (.name) or an id (#name).
+bool selectsType(const std::string& sheet, const std::string& name) {
+    auto partOfName = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' ||
+               c == '#';
+    };
+    for (std::size_t at = sheet.find(name); at != std::string::npos;
+         at = sheet.find(name, at + 1)) {
+        const std::size_t end = at + name.size();
+        if ((at == 0 || !partOfName(sheet[at - 1])) &&
+            (end == sheet.size() || !(std::isalnum(static_cast<unsigned char>(sheet[end])) ||
+                                      sheet[end] == '-' || sheet[end] == '_'))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -163,6 +382,19 @@ SvgArtwork::SvgArtwork(const std::string& path)
         const std::size_t column = offset - lineStarts_[line - 1] + 1;
         throw WarpError(path + ":" + std::to_string(line) + ":" + std::to_string(column) +
                         ": not well-formed XML: " + parsed.description());
+    }
+    for (pugi::xml_node n = doc_.first_child(); n; n = n.next_sibling()) {
+        // The document is written in UTF-8 whatever it was read in (Latin-1, UTF-16).
+        pugi::xml_attribute encoding = n.attribute("encoding");
+        if (n.type() == pugi::node_declaration && encoding) {
+            encoding.set_value("UTF-8");
+        }
+        if (n.type() == pugi::node_doctype) {
+            const auto entities = declaredEntities(n.value());
+            if (!entities.empty()) {
+                expandDeclaredEntities(doc_, entities);
+            }
+        }
     }
     const pugi::xml_node root = doc_.document_element();
     std::string local;
@@ -412,6 +644,7 @@ Box SvgArtwork::envelopeBox() const {
 void SvgArtwork::bend(RQuadrix& q, double tol) {
     int missed = 0;
     int rescaled = 0;
+    std::vector<std::string> renamed;
     for (std::size_t i = 0; i < shapes_.size(); ++i) {
         Shape& s = shapes_[i];
         // The groups that keep their transforms form the top of the chain: holding something
@@ -469,6 +702,9 @@ void SvgArtwork::bend(RQuadrix& q, double tol) {
         if (!nearlyRigid(baked)) {
             ++rescaled;
         }
+        if (clipsOrMasks(s.node)) {
+            warnings_.push_back(where(s.node) + kClipped);
+        }
         if (!baked.isIdentity(1e-12) && refersToUrl(s.node)) {
             warnings_.push_back(where(s.node) +
                                 ": refers to a paint server, clip, mask or filter that keeps "
@@ -497,10 +733,41 @@ void SvgArtwork::bend(RQuadrix& q, double tol) {
         }
         dAttr.set_value(d.c_str());
         s.node.remove_attribute("transform");
+        if (s.kind == "line" || coversNoArea(s.rootSource)) {
+            // A line is never filled, and the fill of a straight path or polyline covers
+            // nothing; bent, either would gain a fill its author never saw. It stays unfilled,
+            // also against a fill in its style attribute, which outranks the fill attribute.
+            pugi::xml_attribute fill = s.node.attribute("fill");
+            (fill ? fill : s.node.append_attribute("fill")).set_value("none");
+            pugi::xml_attribute style = s.node.attribute("style");
+            if (style && std::strstr(style.value(), "fill") != nullptr) {
+                std::string value = style.value();
+                while (!value.empty() && (value.back() == ';' ||
+                                          std::isspace(static_cast<unsigned char>(value.back())))) {
+                    value.pop_back();
+                }
+                style.set_value((value + ";fill:none").c_str());
+            }
+        }
+        if (s.kind != "path") {
+            renamed.push_back(s.kind);
+        }
         const std::string name = s.node.name();
         const std::size_t colon = name.find(':');
         s.node.set_name(colon == std::string::npos ? "path"
                                                    : (name.substr(0, colon + 1) + "path").c_str());
+    }
+    // A clip path or mask stays where it was while what it clips moves.
+    std::vector<bool> holdsBent(groups_.size(), false);
+    for (const std::vector<std::size_t>& chain : chains_) {
+        for (std::size_t g : chain) {
+            holdsBent[g] = true;
+        }
+    }
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        if (holdsBent[g] && clipsOrMasks(groups_[g].node)) {
+            warnings_.push_back(where(groups_[g].node) + kClipped);
+        }
     }
     for (Group& g : groups_) {
         if (g.hasTransform && !g.holdsUnbent) {
@@ -512,6 +779,26 @@ void SvgArtwork::bend(RQuadrix& q, double tol) {
             g.node.remove_attribute("transform");
         }
     }
+    std::string sheets;
+    collectStyleSheets(doc_, sheets);
+    if (!sheets.empty()) {
+        std::sort(renamed.begin(), renamed.end());
+        renamed.erase(std::unique(renamed.begin(), renamed.end()), renamed.end());
+        for (const std::string& kind : renamed) {
+            if (selectsType(sheets, kind) || selectsType(sheets, "path")) {
+                warnings_.push_back(path_ + ": bent <" + kind +
+                                    "> elements became <path>: the style sheet's rules for " +
+                                    kind + " or path may now style them differently");
+            }
+        }
+    }
+    Geom::OptRect bent;
+    for (const Shape& s : shapes_) {
+        bent.unionWith(subpathBounds(s.rootBent));
+    }
+    if (bent) {
+        fitView(*bent);
+    }
     if (rescaled > 0) {
         warnings_.push_back(path_ + ": transforms that scale or shear were baked into " +
                             std::to_string(rescaled) +
@@ -522,6 +809,65 @@ void SvgArtwork::bend(RQuadrix& q, double tol) {
                             " subpath(s) reached the subdivision limit and may miss the "
                             "tolerance");
     }
+}
+
+void SvgArtwork::fitView(const Geom::Rect& bent) {
+    pugi::xml_node root = doc_.document_element();
+    pugi::xml_attribute viewBox = root.attribute("viewBox");
+    pugi::xml_attribute width = root.attribute("width");
+    pugi::xml_attribute height = root.attribute("height");
+    double vx = 0, vy = 0, vw = 0, vh = 0;
+    if (viewBox) {
+        std::vector<double> v;
+        if (!parseNumberList(viewBox.value(), v, nullptr) || v.size() != 4 || !(v[2] > 0) ||
+            !(v[3] > 0)) {
+            return;
+        }
+        vx = v[0];
+        vy = v[1];
+        vw = v[2];
+        vh = v[3];
+    } else if (!width || !height || !parseLength(width.value(), vw) ||
+               !parseLength(height.value(), vh) || !(vw > 0) || !(vh > 0)) {
+        return;
+    }
+    const Geom::Rect view(vx, vy, vx + vw, vy + vh);
+    const Geom::OptRect art = bounds();
+    auto margin = [](double gap) { return std::isfinite(gap) && gap > 0 ? gap : 0.0; };
+    const double left = std::min(view.left(), bent.left() - margin(art->left() - view.left()));
+    const double top = std::min(view.top(), bent.top() - margin(art->top() - view.top()));
+    const double right = std::max(view.right(), bent.right() + margin(view.right() - art->right()));
+    const double bottom =
+        std::max(view.bottom(), bent.bottom() + margin(view.bottom() - art->bottom()));
+    if (!(left < view.left() || top < view.top() || right > view.right() ||
+          bottom > view.bottom()) ||
+        !std::isfinite(right - left) || !std::isfinite(bottom - top)) {
+        return;
+    }
+    // The new edges rounded outwards to a ten-thousandth of the view (ignoring overshoots
+    // of a millionth, such as the envelope's padding), so that the written numbers stay
+    // short and the width and height scale by exactly what the viewBox says.
+    const int decimals = std::clamp(
+        static_cast<int>(std::ceil(-std::log10(std::max(right - left, bottom - top) * 1e-4))), 0,
+        12);
+    const double unit = std::pow(10.0, -decimals);
+    const double n0 = std::floor(left / unit + 0.01), m0 = std::floor(top / unit + 0.01);
+    const double n1 = std::ceil(right / unit - 0.01), m1 = std::ceil(bottom / unit - 0.01);
+    const double x0 = n0 * unit, y0 = m0 * unit, x1 = n1 * unit, y1 = m1 * unit;
+    const std::string box = formatNumber(x0, decimals) + " " + formatNumber(y0, decimals) + " " +
+                            formatNumber((n1 - n0) * unit, decimals) + " " +
+                            formatNumber((m1 - m0) * unit, decimals);
+    std::string w, h;
+    if (width && height && scaleLength(width.value(), (x1 - x0) / vw, w) &&
+        scaleLength(height.value(), (y1 - y0) / vh, h)) {
+        width.set_value(w.c_str());
+        height.set_value(h.c_str());
+    }
+    if (!viewBox) {
+        viewBox = height ? root.insert_attribute_after("viewBox", height)
+                         : root.append_attribute("viewBox");
+    }
+    viewBox.set_value(box.c_str());
 }
 
 void SvgArtwork::save(const AtomicFile& file) const {

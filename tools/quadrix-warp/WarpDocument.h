@@ -61,7 +61,8 @@ public:
     /// well-formed, a root that is not svg, malformed path data, points or transforms).
     explicit SvgArtwork(const std::string& path);
 
-    /// Messages about what is left unbent and what may look different, in document order.
+    /// Messages about what is left unbent and what may look different: the reading's in
+    /// document order, then the bending's.
     const std::vector<std::string>& warnings() const { return warnings_; }
     /// The exact bounding box of the shapes' outlines in the root's user space (empty when
     /// there is nothing to bend).
@@ -81,7 +82,15 @@ public:
      * Bends every shape through q: arcs become cubics within tol / 4, deformBezierCurve
      * keeps each subpath within 3 tol / 4 of its exact image (root units), then the
      * elements are rewritten (renamed to path, geometry attributes and baked transforms
-     * removed, d set). Call once.
+     * removed, d set), and the root's view is widened to show the bent artwork. Call once.
+     *
+     * View rule: a bent artwork usually leaves the box it was fitted to, and the root's
+     * viewBox would clip it. When the bent outlines reach past the root's view (its viewBox,
+     * or without one an absolute width and height, the view then being (0, 0, width,
+     * height)), the viewBox grows to take them in, with the margin the artwork had on each
+     * side of the view, and an absolute width and height grow by the same factors (units
+     * kept), so the drawing keeps its scale. A view that the bent artwork stays inside, or a
+     * root without a readable view, is left as it is.
      */
     void bend(RQuadrix& q, double tol);
 
@@ -101,6 +110,7 @@ private:
                   const std::vector<std::size_t>& chain);
     int lineOf(pugi::xml_node node) const;
     std::string where(pugi::xml_node node) const;
+    void fitView(const Geom::Rect& bent);
     [[noreturn]] void failAt(pugi::xml_node node, const std::string& what) const;
 
     std::string path_;

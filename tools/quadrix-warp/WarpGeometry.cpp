@@ -340,6 +340,41 @@ bool parseLength(const std::string& text, double& value) {
     return false;
 }
 
+bool scaleLength(const std::string& text, double factor, std::string& out) {
+    double px = 0;
+    if (!parseLength(text, px)) {
+        return false;
+    }
+    std::size_t pos = 0;
+    skipWsp(text, pos);
+    double v = 0;
+    scanNumber(text, pos, v);
+    std::size_t end = text.size();
+    while (end > pos && isWsp(text[end - 1])) {
+        --end;
+    }
+    out = formatNumber(v * factor, 6) + text.substr(pos, end - pos);
+    return true;
+}
+
+std::string formatNumber(double v, int decimals) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 12), v);
+    std::string s = buf;
+    if (s.find('.') != std::string::npos) {
+        while (!s.empty() && s.back() == '0') {
+            s.pop_back();
+        }
+        if (!s.empty() && s.back() == '.') {
+            s.pop_back();
+        }
+    }
+    if (s == "-0") {
+        s = "0";
+    }
+    return s;
+}
+
 bool parseNumberList(const std::string& text, std::vector<double>& out, SyntaxError* error) {
     std::size_t pos = 0;
     skipWsp(text, pos);
@@ -566,23 +601,7 @@ std::string formatPathData(const std::vector<Subpath>& subpaths, double tol) {
         decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(tol))) + 2, 0, 12);
     }
     std::string out;
-    auto number = [&](double v) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-        std::string s = buf;
-        if (s.find('.') != std::string::npos) {
-            while (!s.empty() && s.back() == '0') {
-                s.pop_back();
-            }
-            if (!s.empty() && s.back() == '.') {
-                s.pop_back();
-            }
-        }
-        if (s == "-0") {
-            s = "0";
-        }
-        return s;
-    };
+    auto number = [&](double v) { return formatNumber(v, decimals); };
     auto point = [&](const Geom::Point& p) {
         out += number(p[Geom::X]);
         out += ' ';

@@ -44,6 +44,15 @@ bool parseNumber(const std::string& text, double& value);
 bool parseLength(const std::string& text, double& value);
 
 /**
+ * A length attribute scaled by factor, its unit kept: "120mm" by 1.5 is "180mm". False,
+ * with out untouched, for text that parseLength refuses (relative units, malformed).
+ */
+bool scaleLength(const std::string& text, double factor, std::string& out);
+
+/// v with at most decimals decimals (0 to 12), without trailing zeros and without "-0".
+std::string formatNumber(double v, int decimals);
+
+/**
  * The list of numbers of a points attribute (separated by white space and at most one comma),
  * appended to out. False with *error set at the first malformed character.
  */

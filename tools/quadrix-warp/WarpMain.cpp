@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     CLI::App app{
         "Bends every shape of an SVG file through an envelope fitted to the artwork's bounding\n"
         "box and writes the bent shapes as paths. Everything else is carried through as it is;\n"
-        "<text>, <use> and <image> are left unbent with a warning.",
+        "<text>, <use> and <image> are left unbent with a warning. The root's viewBox (and an\n"
+        "absolute width and height with it) grows when the bent artwork reaches past it.",
         "quadrix-warp"};
     std::string input, output, presetName = "arch", envelopeIn, envelopeOut, preview;
     double bend = 0.5;

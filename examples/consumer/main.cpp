@@ -2,14 +2,14 @@
 // A small host: its own byte stream, an envelope with an arc side whose middle handle it
 // drags, a spline deformed through the envelope, a list of mapped points and the stored
 // envelope read back. Exits 0 when every step gives what it should.
-#include <Quadrix.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "quadrix/RQuadrix.h"
+
+#include <Quadrix.h>
 
 namespace {
 
@@ -48,7 +48,9 @@ void check(bool ok, const char* what) {
     }
 }
 
-bool near(double a, double b) { return std::fabs(a - b) < 1e-9; }
+bool near(double a, double b) {
+    return std::fabs(a - b) < 1e-9;
+}
 
 }  // namespace
 
