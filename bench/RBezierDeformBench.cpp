@@ -116,25 +116,33 @@ double segDist(Pt p, Pt a, Pt b) {
     return std::hypot(px - dx * f, py - dy * f);
 }
 
-/// Polyline distance, both ways, between a densely sampled image (edges at u = j / m) and
-/// pieces i of n (each covering [i / n, (i + 1) / n]), each searched near its parameter.
-/// At this tolerance the polylines' own sag (below 1e-5 of the size) does not matter.
-bool within(const std::vector<Pt>& img, const std::vector<std::vector<Pt>>& pieces, double tol) {
+// Polyline distances between a densely sampled image (edges at u = j / m) and pieces i of
+// n (each covering [i / n, (i + 1) / n]), each searched near its parameter. At these
+// tolerances the polylines' own sag (below 1e-5 of the size) hardly matters.
+
+/// Whether every sample of piece i of n lies within tol of the image.
+bool pieceNearImage(const std::vector<Pt>& img, const std::vector<Pt>& piece, int i, int n,
+                    double tol) {
     const int m = static_cast<int>(img.size()) - 1;
-    const int n = static_cast<int>(pieces.size());
-    for (int i = 0; i < n; ++i) {
-        const int j0 = std::max(0, (i - 1) * m / n - 2);
-        const int j1 = std::min(m - 1, (i + 2) * m / n + 2);
-        for (const Pt& p : pieces[i]) {
-            double best = HUGE_VAL;
-            for (int j = j0; j <= j1; ++j) {
-                best = std::min(best, segDist(p, img[j], img[j + 1]));
-            }
-            if (!(best <= tol)) {
-                return false;
-            }
+    const int j0 = std::max(0, (i - 1) * m / n - 2);
+    const int j1 = std::min(m - 1, (i + 2) * m / n + 2);
+    for (const Pt& p : piece) {
+        double best = HUGE_VAL;
+        for (int j = j0; j <= j1; ++j) {
+            best = std::min(best, segDist(p, img[j], img[j + 1]));
+        }
+        if (!(best <= tol)) {
+            return false;
         }
     }
+    return true;
+}
+
+/// Whether every image sample lies within tol of the pieces.
+bool imageNearPieces(const std::vector<Pt>& img, const std::vector<std::vector<Pt>>& pieces,
+                     double tol) {
+    const int m = static_cast<int>(img.size()) - 1;
+    const int n = static_cast<int>(pieces.size());
     for (int j = 0; j <= m; ++j) {
         const int i = std::min(n - 1, j * n / m);
         double best = HUGE_VAL;
@@ -169,8 +177,12 @@ RBezier subCubic(const RBezier& b, double a, double c) {
     return cubic(blossom(a, a, a), blossom(a, a, c), blossom(a, c, c), blossom(c, c, c));
 }
 
-/// Smallest count of equal parameter pieces, control points mapped, within tol of the image.
-int uniformCount(RQuadrix& q, const RBezier& b, double tol) {
+/// Smallest count of equal parameter pieces, control points mapped, within tol of the
+/// image, given that fewer than atLeast pieces miss it (they missed a coarser tol). Every
+/// count from atLeast up is tried: meeting tol is not monotone in the count (a piece
+/// boundary that lands on a knot of a general side helps), and the smallest count that
+/// meets it is the fair one to set against.
+int uniformCount(RQuadrix& q, const RBezier& b, double tol, int atLeast) {
     constexpr int kImageEdges = 2048;
     constexpr int kPieceEdges = 16;
     std::vector<Pt> img;
@@ -178,7 +190,7 @@ int uniformCount(RQuadrix& q, const RBezier& b, double tol) {
         img.push_back(image(q, at(b, static_cast<double>(j) / kImageEdges)));
     }
     auto meets = [&](int n) {
-        std::vector<std::vector<Pt>> pieces;
+        std::vector<std::vector<Pt>> pieces(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
             const RBezier s =
                 subCubic(b, static_cast<double>(i) / n, static_cast<double>(i + 1) / n);
@@ -187,34 +199,36 @@ int uniformCount(RQuadrix& q, const RBezier& b, double tol) {
                 c[k] = image(q, {s[k].xval(), s[k].yval()});
             }
             const RBezier mapped = cubic(c[0], c[1], c[2], c[3]);
-            pieces.emplace_back();
+            std::vector<Pt>& piece = pieces[static_cast<std::size_t>(i)];
             for (int e = 0; e <= kPieceEdges; ++e) {
-                pieces.back().push_back(at(mapped, static_cast<double>(e) / kPieceEdges));
+                piece.push_back(at(mapped, static_cast<double>(e) / kPieceEdges));
+            }
+            if (!pieceNearImage(img, piece, i, n, tol)) {
+                return false;
             }
         }
-        return within(img, pieces, tol);
+        return imageNearPieces(img, pieces, tol);
     };
-    int lo = 0, hi = 1;
-    while (!meets(hi) && hi < 4096) {
-        lo = hi;
-        hi *= 2;
+    for (int n = std::max(1, atLeast);; ++n) {
+        if (n >= 4096 || meets(n)) {
+            return n;
+        }
     }
-    while (hi - lo > 1) {
-        const int mid = lo + (hi - lo) / 2;
-        (meets(mid) ? hi : lo) = mid;
-    }
-    return hi;
 }
 
 /// Per input segment of outline(), the uniform count for envelope kind at tolerance
-/// exponent e, found once (the framework calls a benchmark function once per trial run).
+/// exponent e, found once (the framework calls a benchmark function once per trial run),
+/// from the counts at the next coarser tolerance.
 const std::vector<int>& uniformCounts(int kind, int e) {
     static std::vector<int> cache[kSkewed + 1][6];
     std::vector<int>& counts = cache[kind][e];
     if (counts.empty()) {
+        const std::vector<int> coarser =
+            e > 1 ? uniformCounts(kind, e - 1) : std::vector<int>(outline().size(), 1);
         RQuadrix q = envelope(kind);
-        for (const RBezier& b : outline()) {
-            counts.push_back(uniformCount(q, b, tolFor(e)));
+        const std::vector<RBezier> segments = outline();
+        for (std::size_t k = 0; k < segments.size(); ++k) {
+            counts.push_back(uniformCount(q, segments[k], tolFor(e), coarser[k]));
         }
     }
     return counts;

@@ -430,9 +430,10 @@ double twoWay(RQuadrix& q, const Trace& a, const Trace& b, double tol) {
     return std::max(oneWay(q, a, b, 0.5 * tol, HUGE_VAL), oneWay(q, b, a, 0.5 * tol, HUGE_VAL));
 }
 
-/// Whether a and b lie within tol of each other, both ways (stops at the first miss).
+/// Whether a and b lie within tol of each other, both ways (stops at the first miss). b is
+/// measured first: called with the pieces as b, a piece that strays shows there soonest.
 bool within(RQuadrix& q, const Trace& a, const Trace& b, double tol) {
-    return oneWay(q, a, b, tol, tol) <= tol && oneWay(q, b, a, tol, tol) <= tol;
+    return oneWay(q, b, a, tol, tol) <= tol && oneWay(q, a, b, tol, tol) <= tol;
 }
 
 struct Deformed {
@@ -478,46 +479,65 @@ double deviation(RQuadrix& q, const std::vector<Trace>& images, const Deformed& 
     return worst;
 }
 
+/// Whether x lies farther than tol from every point of the curve that t traces: from every
+/// edge by more than tol plus the edge's sag.
+bool farFrom(const Trace& t, Pt x, double tol) {
+    for (std::size_t e = 0; e + 1 < t.v.size(); ++e) {
+        if (!(segDist(x, t.v[e], t.v[e + 1]) - t.sag[e] > tol)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 /// Smallest n for which n equal parameter pieces, each made by mapping its four control
 /// points, lie within tol of the image, given that fewer than atLeast pieces do not (they
-/// missed a coarser tol already): atLeast itself, else a bracket doubled from it, then
-/// bisection.
+/// missed a coarser tol already, and what misses a coarser tol misses a finer one). Every
+/// count from atLeast up is tried: whether n pieces meet tol is not monotone in n (a piece
+/// boundary that lands on a knot of a general side helps), and the smallest count that
+/// happens to meet it is the fair one to set against.
 int uniformCount(RQuadrix& q, const RBezier& segment, const Trace& img, double tol, int atLeast) {
+    // Source parameter of the last quick rejection: the next count is tried from there, as
+    // the same place usually rejects it too.
+    double lastMiss = 0.0;
     auto meets = [&](int n) {
         std::vector<Part> pieces(static_cast<std::size_t>(n));
-        // Neighbouring pieces share their end point: it is mapped once.
-        Pt start = image(q, pt(segment[0]));
-        for (int i = 0; i < n; ++i) {
+        const int first = std::min(n - 1, static_cast<int>(lastMiss * n));
+        int hint = -1;
+        for (int j = 0; j < n; ++j) {
+            const int i = (first + j) % n;
             Part& p = pieces[static_cast<std::size_t>(i)];
             p.isImage = false;
             p.t0 = static_cast<double>(i) / n;
             p.t1 = static_cast<double>(i + 1) / n;
             const RBezier sub = subCubic(segment, p.t0, p.t1);
-            p.c[0] = start;
+            // Neighbouring pieces share their end point: it is mapped once.
+            p.c[0] = j == 0 || i == 0 ? image(q, pt(sub[0]))
+                                      : pieces[static_cast<std::size_t>(i - 1)].c[3];
             p.c[1] = image(q, pt(sub[1]));
             p.c[2] = image(q, pt(sub[2]));
             p.c[3] = image(q, pt(sub[3]));
-            start = p.c[3];
+            // Quick rejection: a piece with a point clearly farther than tol from the image
+            // (farther than tol from the polyline, plus the sag of the nearest edge)
+            // already decides, before the pieces are traced. The local walk finds such a
+            // point; a scan of every edge confirms it.
+            for (double f : {0.25, 0.5, 0.75}) {
+                const Pt x = evalPart(q, p, f);
+                double best = HUGE_VAL;
+                hint = nearestEdge(img, x, p.t0 + f * (p.t1 - p.t0), i == 0 ? -1 : hint, best);
+                if (best - img.sag[hint] > tol && farFrom(img, x, tol)) {
+                    lastMiss = p.t0 + f * (p.t1 - p.t0);
+                    return false;
+                }
+            }
         }
         return within(q, img, pieceTrace(q, pieces), tol);
     };
-    int lo = std::max(1, atLeast);
-    if (meets(lo)) {
-        return lo;
-    }
-    int hi = lo;
-    do {
-        lo = hi;
-        hi *= 2;
-        if (hi > 1 << 14) {
-            return hi;
+    for (int n = std::max(1, atLeast);; ++n) {
+        if (n >= 1 << 14 || meets(n)) {
+            return n;
         }
-    } while (!meets(hi));
-    while (hi - lo > 1) {
-        const int mid = lo + (hi - lo) / 2;
-        (meets(mid) ? hi : lo) = mid;
     }
-    return hi;
 }
 
 bool joined(const std::vector<RBezier>& pieces, std::size_t from, std::size_t to) {
