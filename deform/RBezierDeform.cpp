@@ -52,9 +52,6 @@ inline Pt operator*(Pt a, double s) {
 inline double dot(Pt a, Pt b) {
     return a.x * b.x + a.y * b.y;
 }
-inline double cross(Pt a, Pt b) {
-    return a.x * b.y - a.y * b.x;
-}
 /// Length of a: the plain square root where the sum of squares neither overflows nor
 /// underflows (std::hypot is several times slower), std::hypot elsewhere.
 inline double norm(Pt a) {

@@ -95,6 +95,12 @@ WorkBudget::WorkBudget(std::uint64_t limit, const char* what) {
         return true;
     }();
     (void)reportOnce;
+    if (gLimit != kUnlimited) {
+        // A budget opened inside another would reset the outer one's count.
+        std::fprintf(stderr, "==quadrix-fuzz== budget %s opened inside budget %s\n", what,
+                     gWhat != nullptr ? gWhat : "?");
+        std::abort();
+    }
     gWhat = what;
     gCount = 0;
     gLimit = limit;
