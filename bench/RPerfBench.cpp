@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -682,5 +683,423 @@ void BM_PerfBValue(benchmark::State& state) {
     sideBySide(state, static_cast<double>(kChunk), lib, ref);
 }
 BENCHMARK(BM_PerfBValue)->UseManualTime();
+
+// ---------------------------------------------------------------------------------------
+// Arc-to-Bezier conversion by span. The reference is the quarter split written out with
+// minimal arithmetic: the circle found once, the arc cut at its midpoints into pieces of at
+// most a quarter circle, each piece's inner control points placed by the same midpoint rule.
+// Both append their segments to a list and empty it again, so the list's own work (two
+// allocations per segment) is in both.
+
+struct Vec {
+    double x, y;
+};
+
+inline Vec unitOf(double x, double y) {
+    const double l = std::sqrt(x * x + y * y);
+    return {x / l, y / l};
+}
+
+/// One piece of at most a quarter circle from a to e about z, radius r.
+inline void refPiece(RList<RBezier>& out, Vec z, double r, Vec a, Vec e) {
+    const Vec va{a.x - z.x, a.y - z.y};
+    const Vec ve{e.x - z.x, e.y - z.y};
+    const Vec na{va.y, -va.x};
+    const Vec ne{-ve.y, ve.x};
+    const Vec w = unitOf(va.x + ve.x, va.y + ve.y);
+    const Vec m{z.x + w.x * r, z.y + w.y * r};
+    const bool useY = std::fabs(na.y + ne.y) > std::fabs(na.x + ne.x);
+    const double num =
+        useY ? ((8 * m.y) - (4 * a.y)) - (4 * e.y) : ((8 * m.x) - (4 * a.x)) - (4 * e.x);
+    const double den = useY ? ne.y + na.y : ne.x + na.x;
+    const double lambda = std::fabs(den) <= 1e-9 * r ? num : num / (den * 3.0);
+    out.add(RBezier(
+        RCoord<double>(a.x, a.y), RCoord<double>(a.x + na.x * lambda, a.y + na.y * lambda),
+        RCoord<double>(e.x + ne.x * lambda, e.y + ne.y * lambda), RCoord<double>(e.x, e.y)));
+}
+
+/// The piece from a to e (through its midpoint m), cut once more when it spans more than a
+/// quarter circle.
+inline void refHalf(RList<RBezier>& out, Vec z, double r, Vec a, Vec e) {
+    const Vec va{a.x - z.x, a.y - z.y};
+    const Vec ve{e.x - z.x, e.y - z.y};
+    if (va.x * ve.x + va.y * ve.y < -1e-5 * r * r) {
+        const Vec w = unitOf(va.x + ve.x, va.y + ve.y);
+        const Vec m{z.x + w.x * r, z.y + w.y * r};
+        refPiece(out, z, r, a, m);
+        refPiece(out, z, r, m, e);
+    } else {
+        refPiece(out, z, r, a, e);
+    }
+}
+
+void refArcToBezier(RList<RBezier>& out, Vec a, Vec b, Vec e) {
+    // The centre relative to a by Cramer's rule.
+    const double bx = b.x - a.x, by = b.y - a.y, ex = e.x - a.x, ey = e.y - a.y;
+    const double det = 2.0 * (bx * ey - by * ex);
+    if (std::fabs(det) <= 1e-8 * (bx * bx + by * by + ex * ex + ey * ey)) {
+        out.add(RBezier(RCoord<double>(a.x, a.y), RCoord<double>(a.x, a.y),
+                        RCoord<double>(e.x, e.y), RCoord<double>(e.x, e.y)));
+        return;
+    }
+    const double bb = bx * bx + by * by, ee = ex * ex + ey * ey;
+    const Vec z{a.x + (ey * bb - by * ee) / det, a.y + (bx * ee - ex * bb) / det};
+    const double r = std::sqrt((a.x - z.x) * (a.x - z.x) + (a.y - z.y) * (a.y - z.y));
+    const Vec va{a.x - z.x, a.y - z.y};
+    const Vec ve{e.x - z.x, e.y - z.y};
+    const double cp1 = bx * ey - by * ex;
+    const double cp2 = (z.x - a.x) * ey - (z.y - a.y) * ex;
+    const bool major = (cp1 > 0 && cp2 > 0) || (cp1 < 0 && cp2 < 0);
+    double wx = va.x + ve.x, wy = va.y + ve.y;
+    if (std::sqrt(wx * wx + wy * wy) <= 1e-9 * r) {
+        wx = cp1 < 0 ? -ve.y : -va.y;
+        wy = cp1 < 0 ? ve.x : va.x;
+    } else if (major) {
+        wx = -wx;
+        wy = -wy;
+    }
+    const Vec w = unitOf(wx, wy);
+    const Vec m{z.x + w.x * r, z.y + w.y * r};
+    if (major || va.x * ve.x + va.y * ve.y < -1e-5 * r * r) {
+        refHalf(out, z, r, a, m);
+        refHalf(out, z, r, m, e);
+    } else {
+        refPiece(out, z, r, a, e);
+    }
+}
+
+void BM_PerfArcToBezier(benchmark::State& state) {
+    const double span = static_cast<double>(state.range(0)) * 3.141592653589793 / 180.0;
+    constexpr int kArcs = 64;
+    std::vector<Vec> pts(3 * kArcs);
+    std::mt19937 rng(777);
+    std::uniform_real_distribution<double> u(0.0, 6.283185307179586);
+    std::uniform_real_distribution<double> radius(1.0, 200.0);
+    for (int i = 0; i < kArcs; ++i) {
+        const double a0 = u(rng);
+        const double r = radius(rng);
+        const double sense = i % 2 == 0 ? 1.0 : -1.0;
+        for (int k = 0; k < 3; ++k) {
+            const double ang = a0 + sense * span * 0.5 * k;
+            pts[3 * i + k] = {100.0 + r * std::cos(ang), 60.0 + r * std::sin(ang)};
+        }
+    }
+    RList<RBezier> lib;
+    RList<RBezier> ref;
+    // Same segments, up to the rounding of finding the circle once instead of per piece.
+    for (int i = 0; i < kArcs; ++i) {
+        const Vec* p = &pts[3 * i];
+        arcToBezier(lib, RCoord<double>(p[0].x, p[0].y), RCoord<double>(p[1].x, p[1].y),
+                    RCoord<double>(p[2].x, p[2].y));
+        refArcToBezier(ref, p[0], p[1], p[2]);
+        if (lib.length() != ref.length()) {
+            state.SkipWithError("reference kernel cuts the arc differently");
+            return;
+        }
+        for (unsigned k = 0; k < lib.length(); ++k) {
+            for (int c = 0; c < 4; ++c) {
+                if (lib(k)[c].distance(ref(k)[c]) > 1e-9 * 200.0) {
+                    state.SkipWithError("reference kernel differs from the library");
+                    return;
+                }
+            }
+        }
+        state.counters["segments"] = lib.length();
+        lib.empty();
+        ref.empty();
+    }
+    auto libRun = [&] {
+        for (int i = 0; i < kArcs; ++i) {
+            const Vec* p = &pts[3 * i];
+            arcToBezier(lib, RCoord<double>(p[0].x, p[0].y), RCoord<double>(p[1].x, p[1].y),
+                        RCoord<double>(p[2].x, p[2].y));
+            lib.empty();
+        }
+        benchmark::ClobberMemory();
+    };
+    auto refRun = [&] {
+        for (int i = 0; i < kArcs; ++i) {
+            const Vec* p = &pts[3 * i];
+            refArcToBezier(ref, p[0], p[1], p[2]);
+            ref.empty();
+        }
+        benchmark::ClobberMemory();
+    };
+    sideBySide(state, static_cast<double>(kArcs), libRun, refRun);
+}
+BENCHMARK(BM_PerfArcToBezier)
+    ->ArgName("degrees")
+    ->Arg(10)
+    ->Arg(45)
+    ->Arg(90)
+    ->Arg(135)
+    ->Arg(180)
+    ->Arg(225)
+    ->Arg(270)
+    ->Arg(315)
+    ->Arg(350)
+    ->UseManualTime();
+
+// ---------------------------------------------------------------------------------------
+// Inverse mapping on arc sides. The reference is the library's search (estimate, widening,
+// bracket check, coarse-to-fine scan with its caps, the unit-range rescan) written out over
+// the reference arc kernels, which keep their circles; it must give the library's s and t
+// to the bit. The library's worst side-evaluation count over the points, and over points
+// built to be hard (far away, degenerate, not finite), is reported beside its cap.
+
+class RefInverse {
+public:
+    RefInverse(const RefFrame& f, const RefArc& side3, const RefArc& side2)
+        : f_(f)
+        , a3_(side3)
+        , a2_(side2) {}
+
+    void inverse(double px, double py, double& sOut, double& tOut) {
+        px_ = px;
+        py_ = py;
+        const double* c = f_.c;
+        const RCoord<double> c0(c[0], c[1]), c1(c[2], c[3]), c2(c[4], c[5]), c3(c[6], c[7]);
+        const RCoord<double> p(px, py);
+        if (!std::isfinite(px) || !std::isfinite(py)) {
+            sOut = tOut = std::numeric_limits<double>::quiet_NaN();
+            return;
+        }
+        double lo = -100.0, hi = 100.0, s = 0.0, t = 0.0;
+        double best = std::numeric_limits<double>::infinity(), lastStep = 0.0;
+        bool answered = false;
+        RCoord<double> x1, x2;
+        if (intersect(&x1, c2, c3, p, p + (c0 - c2)) == 0 &&
+            intersect(&x2, c2, c3, p, p + (c1 - c3)) == 0) {
+            const double e1 = chordParam(x1), e2 = chordParam(x2);
+            if (std::isfinite(e1) && std::isfinite(e2)) {
+                if (e1 == e2) {
+                    const Cand k = at(e1);
+                    if (k.miss <= 1e-4) {
+                        answered = true;
+                        s = e1;
+                        t = k.t;
+                        best = k.miss;
+                    }
+                }
+                lo = e1 < e2 ? e1 : e2;
+                hi = e1 < e2 ? e2 : e1;
+            }
+        }
+        if (!answered) {
+            double d = hi - lo;
+            if (d < 0.01) {
+                d = 0.1;
+            }
+            lo = lo - d;
+            hi = hi + d;
+            if (!std::isfinite(lo) || !std::isfinite(hi) || !std::isfinite(hi - lo)) {
+                d = 200.0;
+                lo = -300.0;
+                hi = 300.0;
+            }
+            bracket(lo, hi, d);
+            const double width = hi - lo;
+            const Scan r = scan(lo, hi, width <= 1000.0 ? 0.1 : width / 10000.0);
+            s = r.s;
+            best = r.best;
+            lastStep = r.lastStep;
+            t = at(s).t;
+        }
+        if (!stands(s, t, best, lastStep)) {
+            const Scan r = scan(0.0, 1.0, 0.01);
+            const double rt = at(r.s).t;
+            if (stands(r.s, rt, r.best, r.lastStep) || (!(best <= 1e-4) && r.best < best)) {
+                s = r.s;
+                t = rt;
+            }
+        }
+        sOut = s;
+        tOut = t;
+    }
+
+private:
+    struct Cand {
+        double t, miss, residual;
+        bool fromX;
+    };
+    struct Scan {
+        double s, best, lastStep;
+    };
+
+    double chordParam(const RCoord<double>& q) const {
+        const double* c = f_.c;
+        const double dx = c[6] - c[4], dy = c[7] - c[5];
+        if (!(std::fabs(dx) <= 1e-9)) {
+            return (q.xval() - c[4]) / dx;
+        }
+        if (!(std::fabs(dy) <= 1e-9)) {
+            return (q.yval() - c[5]) / dy;
+        }
+        return 0.0;
+    }
+
+    Cand at(double s) const {
+        double ax, ay, bx, by;
+        a3_.eval(s, ax, ay);
+        a2_.eval(s, bx, by);
+        const double dx = ax - bx, dy = ay - by;
+        const bool fromX = std::fabs(dx) > std::fabs(dy);
+        double t;
+        if (fromX) {
+            t = std::fabs(dx) < 1e-8 ? 0.0 : (px_ - bx) / dx;
+        } else {
+            t = std::fabs(dy) < 1e-8 ? 0.0 : (py_ - by) / dy;
+        }
+        const double blendX = (1.0 - t) * bx + t * ax;
+        const double blendY = (1.0 - t) * by + t * ay;
+        return {t, std::fabs(blendX - px_) + std::fabs(blendY - py_),
+                fromX ? blendY - py_ : blendX - px_, fromX};
+    }
+
+    void bracket(double& lo, double& hi, double d) {
+        long passes = 0;
+        do {
+            double aLoX, aLoY, aHiX, aHiY, bLoX, bLoY, bHiX, bHiY;
+            a3_.eval(lo, aLoX, aLoY);
+            a3_.eval(hi, aHiX, aHiY);
+            a2_.eval(lo, bLoX, bLoY);
+            a2_.eval(hi, bHiX, bHiY);
+            ++passes;
+            const double ux = bLoX - aLoX, uy = bLoY - aLoY;
+            const double c1 = ux * (py_ - aLoY) - uy * (px_ - aLoX);
+            const double c2 = ux * (bHiY - aLoY) - uy * (bHiX - aLoX);
+            if (c1 * c2 <= 0) {
+                lo = lo - d;
+            } else {
+                const double wx = bHiX - aHiX, wy = bHiY - aHiY;
+                const double c3 = wx * (py_ - aHiY) - wy * (px_ - aHiX);
+                const double c4 = wx * (bLoY - aHiY) - wy * (bLoX - aHiX);
+                if (c3 * c4 > 0) {
+                    return;
+                }
+                hi = hi + d;
+            }
+        } while (lo > -100.0 && hi < 100.0 && passes < RQuadrixInternals::kMaxBracketPasses);
+    }
+
+    Scan scan(double lo, double hi, double step) const {
+        double best = std::numeric_limits<double>::infinity(), bestS = lo, s = lo, lastStep = step;
+        long cap = RQuadrixInternals::kMaxFirstScanCandidates;
+        for (long refinements = 0;; ++refinements) {
+            const double n = std::ceil((hi - s) / step) + 2.0;
+            const long count =
+                n < static_cast<double>(cap) ? (n > 0.0 ? static_cast<long>(n) : 0) : cap;
+            for (long k = 0; k < count && s < hi; ++k) {
+                const double miss = at(s).miss;
+                if (miss < best) {
+                    best = miss;
+                    bestS = s;
+                }
+                s = s + step;
+            }
+            lastStep = step;
+            s = bestS - step;
+            hi = bestS + step;
+            step = step * 0.1;
+            if (step <= 1e-5 || best <= 1e-4 || bestS + step == bestS || bestS - step == bestS ||
+                refinements + 1 >= RQuadrixInternals::kMaxRefineScans) {
+                break;
+            }
+            cap = RQuadrixInternals::kMaxRefineCandidates;
+        }
+        return {bestS, best, lastStep};
+    }
+
+    bool stands(double s, double t, double miss, double step) const {
+        if (!(s >= 0.0 && s <= 1.0) || !(t >= 0.0 && t <= 1.0)) {
+            return false;
+        }
+        if (miss <= 1e-4) {
+            return true;
+        }
+        if (!(step > 0.0)) {
+            return false;
+        }
+        const Cand below = at(s - step), above = at(s + step);
+        if (below.fromX != above.fromX) {
+            return false;
+        }
+        return (below.residual <= 0.0 && above.residual >= 0.0) ||
+               (below.residual >= 0.0 && above.residual <= 0.0);
+    }
+
+    const RefFrame& f_;
+    const RefArc& a3_;
+    const RefArc& a2_;
+    double px_ = 0.0, py_ = 0.0;
+};
+
+void BM_PerfInverseArc(benchmark::State& state) {
+    RQuadrix q;
+    buildEnvelope(q, kArc, 0);
+    RefEnvelope env{kArc, {}, {}, {}, {}, {}};
+    env.keep(q);
+    RefInverse ref(env.frame, env.arc3, env.arc2);
+
+    // Images of interior source points, as a host's pointer over the envelope gives them.
+    constexpr int kPoints = 64;
+    std::vector<RBoxPoint> points;
+    std::mt19937 rng(4242);
+    std::uniform_real_distribution<double> ux(2.0, 198.0), uy(2.0, 98.0);
+    for (int i = 0; i < kPoints; ++i) {
+        RBoxPoint p(ux(rng), uy(rng));
+        q.xform(p);
+        points.push_back(p);
+    }
+    for (const RBoxPoint& p : points) {
+        double s, t, rs, rt;
+        q.inverseTs(const_cast<RBoxPoint&>(p), s, t);
+        ref.inverse(p.xval(), p.yval(), rs, rt);
+        if (bitPattern(s) != bitPattern(rs) || bitPattern(t) != bitPattern(rt)) {
+            state.SkipWithError("reference search differs from the library");
+            return;
+        }
+    }
+    // The worst count of side evaluations, over these points and hard ones.
+    std::vector<RBoxPoint> hard(points);
+    const double big = 1e300, nan = std::numeric_limits<double>::quiet_NaN();
+    for (const RBoxPoint& p : {RBoxPoint(100, 1e6), RBoxPoint(1e13, 50), RBoxPoint(-1e12, -1e12),
+                               RBoxPoint(big, big), RBoxPoint(nan, 0), RBoxPoint(100, -5000)}) {
+        hard.push_back(p);
+    }
+    long worst = 0;
+    for (const RBoxPoint& p : hard) {
+        double s, t;
+        RQuadrixSearchStats stats;
+        RQuadrixInternals::inverseTs(q, p, s, t, stats);
+        worst = stats.evaluations > worst ? stats.evaluations : worst;
+    }
+    if (worst > RQuadrixInternals::kMaxSideEvaluations) {
+        state.SkipWithError("a search made more side evaluations than its cap");
+        return;
+    }
+
+    double sink = 0.0;
+    auto libRun = [&] {
+        for (RBoxPoint& p : points) {
+            double s, t;
+            q.inverseTs(p, s, t);
+            sink += s + t;
+        }
+        benchmark::DoNotOptimize(sink);
+    };
+    auto refRun = [&] {
+        for (const RBoxPoint& p : points) {
+            double s, t;
+            ref.inverse(p.xval(), p.yval(), s, t);
+            sink += s + t;
+        }
+        benchmark::DoNotOptimize(sink);
+    };
+    sideBySide(state, static_cast<double>(kPoints), libRun, refRun);
+    state.counters["evals_worst"] = static_cast<double>(worst);
+    state.counters["evals_cap"] = static_cast<double>(RQuadrixInternals::kMaxSideEvaluations);
+}
+BENCHMARK(BM_PerfInverseArc)->UseManualTime();
 
 }  // namespace

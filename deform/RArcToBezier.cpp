@@ -31,6 +31,28 @@ bool finite(const RCoord<double>& p) {
     return std::isfinite(p.xval()) && std::isfinite(p.yval());
 }
 
+/**
+ * True when e lies so far from the line through a and b that collinear(a, b, b, e, ...) is
+ * certainly 0: e must lie within kStraightDistance of that line for the points to count as
+ * straight. |cross| / |a - b| is e's distance from the line; the margin covers the rounding
+ * of this estimate and of collinear's own, a few ulps of |e - a| each, and the relative
+ * 1e-12 the rounding of the squares. A NaN, an overflow or
+ * a tie gives false, and the full test decides. This spares the arc's cut pieces, which are
+ * never straight at ordinary sizes, the angle computation of the full test.
+ */
+bool clearlyBent(const RCoord<double>& a, const RCoord<double>& b, const RCoord<double>& e) {
+    const double abx = b.xval() - a.xval();
+    const double aby = b.yval() - a.yval();
+    const double aex = e.xval() - a.xval();
+    const double aey = e.yval() - a.yval();
+    const double cross = abx * aey - aby * aex;
+    const double bound =
+        (kStraightDistance + 1e-12 * (std::fabs(aex) + std::fabs(aey))) * (1.0 + 1e-12);
+    // Squared, so that no root is taken; an overflow or underflow of the squares only
+    // makes the comparison fail.
+    return cross * cross > bound * bound * (abx * abx + aby * aby);
+}
+
 void appendStraight(RList<RBezier>& list, const RCoord<double>& a, const RCoord<double>& e) {
     list.add(RBezier(a, a, e, e));
 }
@@ -45,7 +67,7 @@ int convert(RList<RBezier>& list, const RCoord<double>& a, const RCoord<double>&
         appendStraight(list, a, e);
         return 0;
     }
-    if (collinear(a, b, b, e, kStraightDistance, kStraightAngle)) {
+    if (!clearlyBent(a, b, e) && collinear(a, b, b, e, kStraightDistance, kStraightAngle)) {
         appendStraight(list, a, e);
         return 0;
     }
@@ -71,12 +93,14 @@ int convert(RList<RBezier>& list, const RCoord<double>& a, const RCoord<double>&
     // side means the arc is the major one. The signs are compared rather than the product
     // taken: both scale with the squared radius, and below a radius of about 1e-77 their
     // product underflows to zero and a major arc would be converted as its minor one.
-    const double cp1 = crossProduct(a, b, a, e);
-    const double cp2 = crossProduct(a, z, a, e);
+    // crossProduct(a, b, a, e) and crossProduct(a, z, a, e), written out so that they inline.
+    const RVector<double> ae = e - a;
+    const double cp1 = (b - a).cross(ae);
+    const double cp2 = (z - a).cross(ae);
     const bool major = (cp1 > 0 && cp2 > 0) || (cp1 < 0 && cp2 < 0);
 
     RVector<double> w = va + ve;
-    if (IS_ZERO(w.length(), zeroAtRadius)) {
+    if (std::fabs(w.length()) <= zeroAtRadius) {  // IS_ZERO, inlined
         // Diametrically opposite ends: bulge to the side of the chord on which b lies.
         w = cp1 < 0 ? ve.ortho(1) : va.ortho(1);
     } else if (major) {
@@ -84,8 +108,13 @@ int convert(RList<RBezier>& list, const RCoord<double>& a, const RCoord<double>&
     }
     const RCoord<double> m = z + w.normalize() * r;
 
-    if (depth < kMaxDepth && (major || va * ve < -kQuarterSlack * va.length() * ve.length())) {
-        const RCoord<double> p1 = z + ((a - z) + (m - z)).normalize() * a.distance(z);
+    // A non-negative dot product never passes the quarter test (its bound is at most 0), so
+    // the two lengths are taken only for a negative one.
+    const double dot = va * ve;
+    if (depth < kMaxDepth &&
+        (major || (dot < 0.0 && dot < -kQuarterSlack * va.length() * ve.length()))) {
+        // a.distance(z) is r: the same differences, negated, squared.
+        const RCoord<double> p1 = z + (va + (m - z)).normalize() * r;
         const RCoord<double> p2 = z + ((m - z) + (e - z)).normalize() * m.distance(z);
         // Each half is converted from scratch, its centre found again from its own points.
         int result = convert(list, a, p1, m, depth + 1);
@@ -105,7 +134,7 @@ int convert(RList<RBezier>& list, const RCoord<double>& a, const RCoord<double>&
     const double ec = useY ? e.yval() : e.xval();
     const double num = ((8 * mc) - (4 * ac)) - (4 * ec);
     const double den = useY ? ne.yval() + na.yval() : ne.xval() + na.xval();
-    const double lambda = IS_ZERO(den, zeroAtRadius) ? num : num / (den * 3.0);
+    const double lambda = std::fabs(den) <= zeroAtRadius ? num : num / (den * 3.0);
     list.add(RBezier(a, a + na * lambda, e + ne * lambda, e));
     return 0;
 }

@@ -307,37 +307,13 @@ void RQuadrixInternals::mapThroughSides(RQuadrix& q, double s, double py, double
         return;
     }
     const double t = std::fabs(q.height_) > kEnvelopeZero ? 1 - (py - q.originY_) / q.height_ : 0.0;
-    const RBoxPoint* c = q.handles_;
-    // The kind of each side is known from the code that built it, so no side is called
-    // through its virtual eval: an arc side's kept evaluation is inlined here (its result
-    // point written as eval writes it), a general side's eval is a direct call, and a
-    // straight side's chord point is computed here from its two corners with
-    // RLineXForm::eval's operations. Side 2 first, then side 3; written out for each, so
-    // that both are inlined.
+    // Side 2 first, then side 3, neither through its virtual eval.
     double bx;
     double by;
-    if (isArcCode(q.code2_)) {
-        static_cast<RCirXForm*>(q.side2_)->evalKept(s, bx, by);
-    } else if (q.code2_ >= 2) {
-        const RBoxPoint& r = static_cast<RGenXForm*>(q.side2_)->RGenXForm::eval(s);
-        bx = r.xval();
-        by = r.yval();
-    } else {
-        bx = (c[1].xval() - c[0].xval()) * s + c[0].xval();
-        by = (c[1].yval() - c[0].yval()) * s + c[0].yval();
-    }
+    RQuadrixInternals::evalSide(q, false, s, bx, by);
     double ax;
     double ay;
-    if (isArcCode(q.code3_)) {
-        static_cast<RCirXForm*>(q.side3_)->evalKept(s, ax, ay);
-    } else if (q.code3_ >= 2) {
-        const RBoxPoint& r = static_cast<RGenXForm*>(q.side3_)->RGenXForm::eval(s);
-        ax = r.xval();
-        ay = r.yval();
-    } else {
-        ax = (c[3].xval() - c[2].xval()) * s + c[2].xval();
-        ay = (c[3].yval() - c[2].yval()) * s + c[2].yval();
-    }
+    RQuadrixInternals::evalSide(q, true, s, ax, ay);
     x = (1 - t) * bx + t * ax;
     y = (1 - t) * by + t * ay;
 }

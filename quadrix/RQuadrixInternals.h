@@ -5,6 +5,17 @@
 
 #include "geometry/RBoxPoint.h"
 #include "quadrix/RQuadrix.h"
+#include "sides/RCirXForm.h"
+#include "sides/RGenXForm.h"
+#include "sides/RLineXForm.h"
+
+// The mapping helpers below are called in the inner loops of the mappings; left to its own
+// judgement the compiler keeps them as calls.
+#if defined(__GNUC__)
+#define QUADRIX_HOT_INLINE inline __attribute__((always_inline))
+#else
+#define QUADRIX_HOT_INLINE inline
+#endif
 
 /// What one inverse search did, counted as it ran.
 struct RQuadrixSearchStats {
@@ -60,6 +71,51 @@ struct RQuadrixInternals {
         2 + 4 * kMaxBracketPasses +
         2 * (kMaxFirstScanCandidates + kMaxRefineScans * kMaxRefineCandidates) +
         2 * kMaxRescanCandidates + 2 * (2 + 4);
+
+    /// Side 3 (side3 true) or side 2 of q at parameter s, into x and y: the point its eval
+    /// gives, without the virtual call. The kind comes from the code that built the side: an
+    /// arc side's kept evaluation is inlined (its result point written as eval writes it), a
+    /// general side's eval is a direct call, and a straight side's chord point is computed
+    /// from its two corners with RLineXForm::eval's operations and stored in its result point.
+    ///
+    /// With checked false, an arc side's circle is taken as current: only for a caller that
+    /// has called keepSidesCurrent and changed no handle since.
+    template <bool checked = true>
+    static QUADRIX_HOT_INLINE void evalSide(const RQuadrix& q, bool side3, double s, double& x,
+                                            double& y) {
+        const int code = side3 ? q.code3_ : q.code2_;
+        RBaseXForm* side = side3 ? q.side3_ : q.side2_;
+        if (code == 1 || code == -1) {
+            if (checked) {
+                static_cast<RCirXForm*>(side)->evalKept(s, x, y);
+            } else {
+                static_cast<RCirXForm*>(side)->evalCurrent(s, x, y);
+            }
+        } else if (code >= 2) {
+            const RBoxPoint& r = static_cast<RGenXForm*>(side)->RGenXForm::eval(s);
+            x = r.xval();
+            y = r.yval();
+        } else {
+            const RBoxPoint& from = q.handles_[side3 ? 2 : 0];
+            const RBoxPoint& to = q.handles_[side3 ? 3 : 1];
+            x = (to.xval() - from.xval()) * s + from.xval();
+            y = (to.yval() - from.yval()) * s + from.yval();
+            // Every side that is neither arc nor general was built as a straight side.
+            RBoxPoint& result = static_cast<RLineXForm*>(side)->result_;
+            result.xval() = x;
+            result.yval() = y;
+        }
+    }
+
+    /// Makes the kept circles of q's arc sides current, for evalSide<false>.
+    static void keepSidesCurrent(const RQuadrix& q) {
+        if (q.code3_ == 1 || q.code3_ == -1) {
+            static_cast<RCirXForm*>(q.side3_)->keepCurrent();
+        }
+        if (q.code2_ == 1 || q.code2_ == -1) {
+            static_cast<RCirXForm*>(q.side2_)->keepCurrent();
+        }
+    }
 
     /// The forward mapping's branch through the curved side objects (RQuadrix::xform takes
     /// the corners-only cases itself): the image of a point with parameter s and source y py

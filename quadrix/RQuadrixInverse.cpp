@@ -56,10 +56,6 @@ struct Point {
     double y;
 };
 
-Point value(const RBoxPoint& p) {
-    return {p.xval(), p.yval()};
-}
-
 struct Candidate {
     double t;
     double miss;
@@ -76,20 +72,32 @@ struct ScanResult {
 
 class Search {
 public:
-    Search(RBaseXForm& side3, RBaseXForm& side2, const RBoxPoint& p, RQuadrixSearchStats& stats)
-        : side3_(side3)
-        , side2_(side2)
+    // The sides' handles do not change while one search runs, so the arc sides' circles are
+    // checked against them once, here, and not again for every evaluation.
+    Search(const RQuadrix& q, const RBoxPoint& p)
+        : q_(q)
         , px_(p.xval())
         , py_(p.yval())
-        , stats_(stats) {}
+        , stats_() {
+        RQuadrixInternals::keepSidesCurrent(q);
+    }
+
+    /// The counters so far into the caller's statistics.
+    void report(RQuadrixSearchStats& stats) const {
+        stats.evaluations = stats_.evaluations;
+        stats.bracketPasses = stats_.bracketPasses;
+        stats.scans = stats_.scans;
+        stats.candidates = stats_.candidates;
+        stats.firstScanCandidates = stats_.firstScanCandidates;
+    }
 
     // t for s, taken from whichever coordinate separates the two sides more, and how far
     // the blended point misses p (in effect the miss in the other coordinate).
-    Candidate at(double s) {
-        // Each side's result is its own member, overwritten by its next eval: copy. Into
-        // plain doubles, which cost no construction and no destructor call per candidate.
-        const Point a = value(side3_.eval(s));
-        const Point b = value(side2_.eval(s));
+    QUADRIX_HOT_INLINE Candidate at(double s) {
+        // Into plain doubles, which cost no construction and no destructor call per
+        // candidate, and without the virtual calls.
+        const Point a = eval3(s);
+        const Point b = eval2(s);
         stats_.evaluations += 2;
         const double dx = a.x - b.x;
         const double dy = a.y - b.y;
@@ -126,10 +134,10 @@ public:
     // lo <= -100 or hi >= 100", so that a NaN end stops it too.
     void bracket(double& lo, double& hi, double d) {
         do {
-            const Point aLo = value(side3_.eval(lo));
-            const Point aHi = value(side3_.eval(hi));
-            const Point bLo = value(side2_.eval(lo));
-            const Point bHi = value(side2_.eval(hi));
+            const Point aLo = eval3(lo);
+            const Point aHi = eval3(hi);
+            const Point bLo = eval2(lo);
+            const Point bHi = eval2(hi);
             stats_.evaluations += 4;
             ++stats_.bracketPasses;
             // u x (p - aLo) and u x (bHi - aLo) with u = bLo - aLo, as RVector::cross forms
@@ -206,11 +214,23 @@ public:
     }
 
 private:
-    RBaseXForm& side3_;
-    RBaseXForm& side2_;
+    QUADRIX_HOT_INLINE Point eval3(double s) const {
+        Point r;
+        RQuadrixInternals::evalSide<false>(q_, true, s, r.x, r.y);
+        return r;
+    }
+    QUADRIX_HOT_INLINE Point eval2(double s) const {
+        Point r;
+        RQuadrixInternals::evalSide<false>(q_, false, s, r.x, r.y);
+        return r;
+    }
+
+    const RQuadrix& q_;
     const double px_;
     const double py_;
-    RQuadrixSearchStats& stats_;
+    // Counted here, in the search's own storage, rather than through a reference to the
+    // caller's: the counts then stay in registers in the scan loops.
+    RQuadrixSearchStats stats_;
 };
 
 }  // namespace
@@ -235,7 +255,7 @@ void RQuadrixInternals::inverseTs(RQuadrix& q, const RBoxPoint& point, double& s
         return;
     }
 
-    Search search(*q.side3_, *q.side2_, p, stats);
+    Search search(q, p);
 
     // 1. Estimate: where lines through p parallel to the straight sides cross side 3's chord,
     // as parameters of that chord.
@@ -264,6 +284,7 @@ void RQuadrixInternals::inverseTs(RQuadrix& q, const RBoxPoint& point, double& s
                     stats.shortcut = true;
                     stats.miss = std::numeric_limits<double>::quiet_NaN();
                     const double te = search.at(e1).t;
+                    search.report(stats);
                     sOut = e1;
                     tOut = te;
                     return;
@@ -338,6 +359,7 @@ void RQuadrixInternals::inverseTs(RQuadrix& q, const RBoxPoint& point, double& s
     }
 
     stats.miss = best;
+    search.report(stats);
     sOut = s;
     tOut = t;
 }

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "geometry/RApi.h"
 #include "geometry/RBoxPoint.h"
@@ -17,7 +20,9 @@
  *
  * The circle is kept between calls and found again only when one of the three handles has
  * changed (their bit patterns are compared on every call, so moves made through references
- * to the handles are always seen); the results are those of finding it on every call.
+ * to the handles are always seen; the envelope's inverse search, which moves no handle while
+ * it runs, compares them once per search); the results are those of finding it on every
+ * call.
  */
 class QUADRIX_API RCirXForm : public RBaseXForm {
 public:
@@ -54,6 +59,15 @@ private:
     /// eval, its point also handed back in x and y. Inline, so that the envelope's mappings
     /// evaluate an arc side without a call.
     void evalKept(double t, double& x, double& y);
+    /// Makes the kept circle current (finds it again if a handle has changed).
+    void keepCurrent() {
+        if (!circleIsCurrent()) {
+            keepCircle();
+        }
+    }
+    /// evalKept for a caller that has made the circle current with keepCurrent and changed no
+    /// handle since (the inverse search, whose evaluations all come from one call).
+    void evalCurrent(double t, double& x, double& y);
     /// Finds the circle through the current handles and keeps it with their bit patterns.
     void keepCircle();
     /// Whether the kept circle was found for the handles as they are now.
@@ -88,6 +102,19 @@ private:
 inline bool RCirXForm::circleIsCurrent() const {
     const RBoxPoint& s = *start_;
     const RBoxPoint& e = *end_;
+#if defined(__SSE2__)
+    // Three 128-bit compares of (x, y) pairs, one mask test: fewer instructions than six
+    // scalar compares, which matters in the mappings' inner loops.
+    const __m128i ks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&keptHandles_[0]));
+    const __m128i km = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&keptHandles_[2]));
+    const __m128i ke = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&keptHandles_[4]));
+    const __m128i hs = _mm_castpd_si128(_mm_set_pd(s.yval(), s.xval()));
+    const __m128i hm = _mm_castpd_si128(_mm_set_pd(middle_.yval(), middle_.xval()));
+    const __m128i he = _mm_castpd_si128(_mm_set_pd(e.yval(), e.xval()));
+    const __m128i same = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi32(hs, ks), _mm_cmpeq_epi32(hm, km)), _mm_cmpeq_epi32(he, ke));
+    return kept_ && _mm_movemask_epi8(same) == 0xFFFF;
+#else
     // One OR of six differences and one test, rather than six compares and branches.
     const std::uint64_t diff =
         (bitPattern(s.xval()) ^ keptHandles_[0]) | (bitPattern(s.yval()) ^ keptHandles_[1]) |
@@ -95,14 +122,25 @@ inline bool RCirXForm::circleIsCurrent() const {
         (bitPattern(middle_.yval()) ^ keptHandles_[3]) | (bitPattern(e.xval()) ^ keptHandles_[4]) |
         (bitPattern(e.yval()) ^ keptHandles_[5]);
     return kept_ && diff == 0;
+#endif
 }
 
 // The operations and their order are those of finding the circle afresh and pushing the
 // chord point onto it, so the kept values give the same bits.
-inline void RCirXForm::evalKept(double t, double& x, double& y) {
-    if (!circleIsCurrent()) {
-        keepCircle();
-    }
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void
+RCirXForm::evalKept(double t, double& x, double& y) {
+    keepCurrent();
+    evalCurrent(t, x, y);
+}
+
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void
+RCirXForm::evalCurrent(double t, double& x, double& y) {
     const RBoxPoint& s = *start_;
     const double p1x = chordX_ * t + s.xval();
     const double p1y = chordY_ * t + s.yval();

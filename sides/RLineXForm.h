@@ -22,6 +22,10 @@ public:
     void scaleData(double sx, double sy) override;
 
 private:
+    // The envelope's mappings compute a straight side's point from its corners inline and
+    // store it here, as eval would.
+    friend struct RQuadrixInternals;
+
     RLineXForm(const RLineXForm&) = delete;
     RLineXForm& operator=(const RLineXForm&) = delete;
 

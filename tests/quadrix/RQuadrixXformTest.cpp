@@ -147,6 +147,23 @@ TEST(RQuadrixXform, BothBranchesAgreeOnStraightSides) {
     }
 }
 
+// A reference from an earlier eval shows the side's newest point: the curved branch leaves
+// each of sides 3 and 2 holding its point for the mapped s, straight sides included.
+TEST(RQuadrixXform, CurvedBranchLeavesEachSideItsLastPoint) {
+    const int codes[][2] = {{1, 0}, {0, 2}, {-2, 1}};
+    for (const auto& c : codes) {
+        SCOPED_TRACE(c[0] * 100 + c[1]);
+        RQuadrix q = skewed(c[0], c[1]);
+        const RBoxPoint& last3 = q.getASide(3)->eval(0.0);
+        const RBoxPoint& last2 = q.getASide(2)->eval(0.0);
+        mapped(q, 10 + 2 * 0.75, 21.5);
+        const RBoxPoint at3 = last3;
+        const RBoxPoint at2 = last2;
+        EXPECT_POINT_NEAR(at3, q.getASide(3)->eval(0.75), 0.0);
+        EXPECT_POINT_NEAR(at2, q.getASide(2)->eval(0.75), 0.0);
+    }
+}
+
 TEST(RQuadrixXform, DegenerateSizesFallBackToASide) {
     // A height of exactly 1e-8 survives init but counts as zero here: everything lands on
     // side 2, in the bilinear (v = 1) and in the curved (t = 0) branch alike.

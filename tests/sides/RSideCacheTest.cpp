@@ -504,4 +504,39 @@ TEST(RSideCache, EnvelopeCopiesAndStreamReadsMatchFromScratch) {
     }
 }
 
+// The inverse search checks the arc sides' kept circles once per search, not per
+// evaluation. After every move its answer must still be that of a fresh copy whose sides
+// have just found everything from the current handles (through a forward mapping, whose
+// every evaluation is checked), while q's sides still keep what they found before the move.
+TEST(RSideCache, InverseSearchMatchesAFreshCopyAfterMoves) {
+    Values v(31);
+    const int codes[][2] = {{1, 1}, {-1, 3}, {2, 1}, {0, 1}};
+    for (const auto& c : codes) {
+        RQuadrix q(-5, 3, 205, -4, 4, 98, 197, 103, c[0], c[1], 0, 0, 200, 100);
+        bend(q, v);
+        RBoxPoint probe(100, 50);
+        q.xform(probe);
+        for (int round = 0; round < 30; ++round) {
+            if (round % 3 != 0) {
+                bend(q, v);  // middle handles moved through the envelope's accessors
+            } else {
+                RBoxPoint* corner = q.getCornerHandle(v.pick(4));
+                corner->moveabs(corner->xval() + v.finite() * 0.01, corner->yval());
+            }
+            // An image inside the envelope, as a host's pointer gives it, mapped through the
+            // copy, so that q's sides meet the moved handles first in the search.
+            RQuadrix fresh(q);
+            RBoxPoint p(v.finite() + 100.0, v.finite() * 0.5 + 50.0);
+            fresh.xform(p);
+            double s, t;
+            q.inverseTs(p, s, t);
+            double fs, ft;
+            fresh.inverseTs(p, fs, ft);
+            ASSERT_TRUE(sameBits(fs, s) && sameBits(ft, t))
+                << "codes " << c[0] << ", " << c[1] << ", round " << round << ": fresh (" << fs
+                << ", " << ft << "), kept (" << s << ", " << t << ")";
+        }
+    }
+}
+
 }  // namespace
