@@ -10,6 +10,7 @@
 #include "geometry/RTolerances.h"
 #include "geometry/RVector.h"
 #include "quadrix/RQuadrixInternals.h"
+#include "quadrix/RQuadrixSides.h"
 #include "sides/RCirXForm.h"
 #include "sides/RGenXForm.h"
 #include "sides/RLineXForm.h"
@@ -18,10 +19,8 @@ namespace {
 
 using quadrix_tol::kEnvelopeZero;
 
-// Written as two comparisons rather than with abs(): abs(INT_MIN) is undefined.
-bool isArcCode(int code) {
-    return code == 1 || code == -1;
-}
+using quadrix_sides::forEachMiddleHandle;
+using quadrix_sides::isArcCode;
 
 // Codes 1, -1 and n >= 2 build curved side objects; 0 and every value <= -2 straight ones.
 bool isCurvedCode(int code) {
@@ -38,30 +37,6 @@ RBaseXForm* makeSide(RBoxPoint& start, RBoxPoint& end, int code) {
         return new RGenXForm(start, end, code);
     }
     return new RLineXForm(start, end);
-}
-
-// Calls f on each middle handle of the curved sides in the order every whole-envelope
-// operation uses: the arc handle of side 3, that of side 2, the general handles of side 3 in
-// list order, then those of side 2. A general side's count is read once, before its loop.
-template <class F>
-void forEachMiddleHandle(RBaseXForm* side3, int code3, RBaseXForm* side2, int code2, F f) {
-    if (isArcCode(code3)) {
-        f(static_cast<RCirXForm*>(side3)->middle());
-    }
-    if (isArcCode(code2)) {
-        f(static_cast<RCirXForm*>(side2)->middle());
-    }
-    RBaseXForm* general[2] = {code3 >= 2 ? side3 : nullptr, code2 >= 2 ? side2 : nullptr};
-    for (RBaseXForm* side : general) {
-        if (side == nullptr) {
-            continue;
-        }
-        RGenXForm* g = static_cast<RGenXForm*>(side);
-        const int n = g->getMidPointNum();
-        for (int i = 0; i < n; ++i) {
-            f(g->middle()(static_cast<unsigned>(i)));
-        }
-    }
 }
 
 // Copies the first min(code, source length) middle handles of a general side; the copy's

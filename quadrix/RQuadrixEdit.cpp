@@ -5,41 +5,12 @@
 #include "geometry/R2DTrans.h"
 #include "geometry/RVector.h"
 #include "quadrix/RQuadrix.h"
+#include "quadrix/RQuadrixSides.h"
 #include "sides/RCirXForm.h"
 #include "sides/RGenXForm.h"
 
-namespace {
-
-// Written as two comparisons rather than with abs(): abs(INT_MIN) is undefined.
-bool isArcCode(int code) {
-    return code == 1 || code == -1;
-}
-
-// Calls f on each middle handle of the curved sides in the order every whole-envelope
-// operation uses: the arc handle of side 3, that of side 2, the general handles of side 3 in
-// list order, then those of side 2. The whole list is visited, also past the code.
-template <class F>
-void forEachMiddleHandle(RBaseXForm* side3, int code3, RBaseXForm* side2, int code2, F f) {
-    if (isArcCode(code3)) {
-        f(static_cast<RCirXForm*>(side3)->middle());
-    }
-    if (isArcCode(code2)) {
-        f(static_cast<RCirXForm*>(side2)->middle());
-    }
-    RBaseXForm* general[2] = {code3 >= 2 ? side3 : nullptr, code2 >= 2 ? side2 : nullptr};
-    for (RBaseXForm* side : general) {
-        if (side == nullptr) {
-            continue;
-        }
-        RGenXForm* g = static_cast<RGenXForm*>(side);
-        const int n = g->getMidPointNum();
-        for (int i = 0; i < n; ++i) {
-            f(g->middle()(static_cast<unsigned>(i)));
-        }
-    }
-}
-
-}  // namespace
+using quadrix_sides::forEachMiddleHandle;
+using quadrix_sides::isArcCode;
 
 // The handles are moved directly rather than through the sides' own moverel, which would
 // also move the shared corners: every point moves exactly once.
