@@ -55,64 +55,24 @@ void copyGeneralHandles(RBaseXForm* to, RBaseXForm* from) {
 
 }  // namespace
 
-RQuadrix::RQuadrix()
-    : side3_(nullptr)
-    , side2_(nullptr)
-    , side0_(nullptr)
-    , side1_(nullptr)
-    , code2_(0)
-    , code3_(0)
-    , width_(0.0)
-    , height_(0.0)
-    , originX_(0.0)
-    , originY_(0.0) {
+RQuadrix::RQuadrix() {
     init(0, 0, 1, 0, 0, 1, 1, 1, 0, 0, 1.0, 1.0, 0.0, 0.0);
 }
 
 // The public order puts the origin before the size; init takes the size first.
 RQuadrix::RQuadrix(double x2, double y2, double x3, double y3, double x0, double y0, double x1,
                    double y1, int code3, int code2, double originX, double originY, double width,
-                   double height)
-    : side3_(nullptr)
-    , side2_(nullptr)
-    , side0_(nullptr)
-    , side1_(nullptr)
-    , code2_(0)
-    , code3_(0)
-    , width_(0.0)
-    , height_(0.0)
-    , originX_(0.0)
-    , originY_(0.0) {
+                   double height) {
     init(x2, y2, x3, y3, x0, y0, x1, y1, code3, code2, width, height, originX, originY);
 }
 
 RQuadrix::RQuadrix(const RCoord<double>& a, const RCoord<double>& b, const RCoord<double>& c,
-                   const RCoord<double>& d)
-    : side3_(nullptr)
-    , side2_(nullptr)
-    , side0_(nullptr)
-    , side1_(nullptr)
-    , code2_(0)
-    , code3_(0)
-    , width_(0.0)
-    , height_(0.0)
-    , originX_(0.0)
-    , originY_(0.0) {
+                   const RCoord<double>& d) {
     init(a.xval(), a.yval(), b.xval(), a.yval(), a.xval(), b.yval(), b.xval(), b.yval(), 0, 0,
          d.xval() - c.xval(), d.yval() - c.yval(), c.xval(), c.yval());
 }
 
-RQuadrix::RQuadrix(const RQuadrix& other)
-    : side3_(nullptr)
-    , side2_(nullptr)
-    , side0_(nullptr)
-    , side1_(nullptr)
-    , code2_(0)
-    , code3_(0)
-    , width_(0.0)
-    , height_(0.0)
-    , originX_(0.0)
-    , originY_(0.0) {
+RQuadrix::RQuadrix(const RQuadrix& other) {
     operator=(other);
 }
 

@@ -273,14 +273,15 @@ private:
     void freeSides();
 
     RBoxPoint handles_[8];
-    RBaseXForm* side3_;
-    RBaseXForm* side2_;
-    RBaseXForm* side0_;
-    RBaseXForm* side1_;
-    int code2_;
-    int code3_;
-    double width_;
-    double height_;
-    double originX_;
-    double originY_;
+    // Every constructor starts from these values and then builds through init.
+    RBaseXForm* side3_ = nullptr;
+    RBaseXForm* side2_ = nullptr;
+    RBaseXForm* side0_ = nullptr;
+    RBaseXForm* side1_ = nullptr;
+    int code2_ = 0;
+    int code3_ = 0;
+    double width_ = 0.0;
+    double height_ = 0.0;
+    double originX_ = 0.0;
+    double originY_ = 0.0;
 };
