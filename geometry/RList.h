@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cassert>
+#include <cstdint>
 
 #include "geometry/RApi.h"
 
@@ -37,6 +38,10 @@ public:
  *
  * After every insert the cursor is at the head; moveTo walks from where the cursor stands,
  * so ascending or descending index loops cost one node per step.
+ *
+ * version() changes with every operation that adds, removes, reorders or reassigns nodes,
+ * so a reader may keep pointers to the nodes and elements while it is unchanged. Changing
+ * an element's value through a reference does not count.
  */
 template <class T>
 class RList {
@@ -45,7 +50,8 @@ public:
         : head_(nullptr)
         , current_(nullptr)
         , index_(0)
-        , length_(0) {}
+        , length_(0)
+        , version_(0) {}
 
     RList(const RList& other)
         : RList() {
@@ -137,6 +143,7 @@ public:
     /// Appends a copy of e at the end; the cursor does not move. Returns the stored copy.
     T& add(const T& e) {
         Node* node = new Node(new T(e));
+        ++version_;
         if (length_ == 0) {
             node->next = node;
             node->prev = node;
@@ -161,6 +168,7 @@ public:
             moveTo(static_cast<unsigned>(i));
         }
         Node* node = new Node(new T(e));
+        ++version_;
         if (length_ != 0) {
             linkBefore(node, current_);
         } else {
@@ -195,6 +203,7 @@ public:
             }
         }
         --length_;
+        ++version_;
         if (node == current_) {
             current_ = node->next;
             if (current_ == head_) {
@@ -310,6 +319,7 @@ public:
             takeRing(other);
             return;
         }
+        ++version_;
         if (i != -1) {
             moveTo(static_cast<unsigned>(i));
         }
@@ -340,6 +350,7 @@ public:
             takeRing(other);
             return;
         }
+        ++version_;
         Node* first = other.head_;
         Node* last = first->prev;
         Node* tail = head_->prev;
@@ -355,6 +366,23 @@ public:
     const RList& operator+=(RList& other) {
         join(other);
         return *this;
+    }
+
+    /// The list's structure version: it changes whenever a node is added, removed or
+    /// relinked (insert, add, remove, move, assignment, inject, join, empty), never when an
+    /// element's value changes.
+    std::uint64_t version() const { return version_; }
+
+    /// The head node (null when empty), for walks along next that leave the cursor alone.
+    /// A node and its element stay valid until that node is removed.
+    const RListNode<T>* headNode() const { return head_; }
+
+    /// Puts the cursor on node, which must be this list's node at position index (from
+    /// headNode, while version() is unchanged): the cursor state moveTo(index) would leave.
+    void placeCursor(const RListNode<T>* node, unsigned index) const {
+        assert(node != nullptr && index < static_cast<unsigned>(length_));
+        current_ = const_cast<Node*>(node);
+        index_ = static_cast<int>(index);
     }
 
 private:
@@ -385,6 +413,7 @@ private:
     }
 
     void takeRing(RList& other) {
+        ++version_;
         head_ = other.head_;
         current_ = other.head_;
         index_ = 0;
@@ -393,6 +422,7 @@ private:
     }
 
     void release() {
+        ++version_;
         head_ = nullptr;
         current_ = nullptr;
         index_ = 0;
@@ -403,4 +433,5 @@ private:
     mutable Node* current_;
     mutable int index_;
     int length_;
+    std::uint64_t version_;
 };

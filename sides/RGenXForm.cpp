@@ -73,7 +73,8 @@ RGenXForm::RGenXForm(RBoxPoint& start, RBoxPoint& end, int n)
     , keptStamp_(0)
     , chordLength_(1.0)
     , unitX_(0.0)
-    , unitY_(0.0) {
+    , unitY_(0.0)
+    , keptVersion_(0) {
     type_ = 4;
     // n + 1 in double: the int sum overflows for n = INT_MAX. For n = -1 there is nothing to
     // place, and the step stays 1.0 rather than dividing by zero.
@@ -89,6 +90,7 @@ RGenXForm::RGenXForm(RBoxPoint& start, RBoxPoint& end, int n)
     // evaluated from scratch.
     growTables(list_->length());
     resetTables(list_->length());
+    keepNodes(list_->length());
 }
 
 // The copy's list access must point at the copy's own list, never at the source's. The kept
@@ -105,9 +107,11 @@ RGenXForm::RGenXForm(const RGenXForm& other)
     , keptStamp_(0)
     , chordLength_(1.0)
     , unitX_(0.0)
-    , unitY_(0.0) {
+    , unitY_(0.0)
+    , keptVersion_(0) {
     growTables(list_->length());
     resetTables(list_->length());
+    keepNodes(list_->length());
 }
 
 RGenXForm::~RGenXForm() {}
@@ -118,7 +122,19 @@ void RGenXForm::growTables(unsigned n) {
         keptPoints_.resize(points);
         keptKnots_.resize(points);
         keptSegments_.resize(points - 1, KeptSegment{RBezier(), 0});
+        keptNodes_.resize(points - 2);
+        keptHandles_.resize(points - 2);
     }
+}
+
+void RGenXForm::keepNodes(unsigned n) {
+    const RListNode<RBoxPoint>* node = list_->headNode();
+    for (unsigned i = 0; i < n; ++i) {
+        keptNodes_[i] = node;
+        keptHandles_[i] = node->element;
+        node = node->next;
+    }
+    keptVersion_ = list_->version();
 }
 
 void RGenXForm::resetTables(unsigned n) {
@@ -171,6 +187,46 @@ inline double RGenXForm::keepHandle(unsigned i, const RBoxPoint& h) {
     return knot;
 }
 
+// Whether a handle differs from its kept point, as a non-zero bit difference.
+inline std::uint64_t moved(const RBoxPoint& h, const RCoord<double>& kept) {
+    return (bitPattern(h.xval()) ^ bitPattern(kept.xval())) |
+           (bitPattern(h.yval()) ^ bitPattern(kept.yval()));
+}
+
+// One pass, like the search itself: the only branch that depends on t is the one leaving
+// the loop, and the handles are compared without branching on the result.
+inline long RGenXForm::keptSegment(double t, unsigned n) const {
+    const double* k = keptKnots_.data();
+    const RCoord<double>* kept = keptPoints_.data() + 1;
+    const RBoxPoint* const* live = keptHandles_.data();
+    const unsigned known = keptKnown_;
+    std::uint64_t diff = 0;
+    unsigned j = 0;
+    // Intervals below known end at a known handle's knot; interval n ends at the last knot.
+    for (; j < known; ++j) {
+        diff |= moved(*live[j], kept[j]);
+        if (k[j] <= t && t < k[j + 1]) {
+            break;
+        }
+    }
+    long found = static_cast<long>(j);
+    if (j == known) {
+        if (known < n) {
+            return -1;
+        }
+        if (!(k[n] <= t && t < k[n + 1])) {
+            found = static_cast<long>(n) + 1;
+        }
+    } else if (j + 1 < n) {
+        // The far neighbour shapes the segment's end tangent.
+        if (j + 1 >= known) {
+            return -1;
+        }
+        diff |= moved(*live[j + 1], kept[j + 1]);
+    }
+    return diff == 0 ? found : -1;
+}
+
 // A record may ask for 32,767 middle handles and a host may add any number, so eval never
 // indexes a fixed table sized in advance: the kept tables follow the list's length.
 //
@@ -178,8 +234,10 @@ inline double RGenXForm::keepHandle(unsigned i, const RBoxPoint& h) {
 // far neighbour are read, in list order, each compared with the kept one; the result
 // depends on nothing else (the end handles and the list length are checked first), so a
 // kept knot or segment is used only when everything it was built from is unchanged. The
-// walk moves the list's cursor handle by handle (one step from the last position each
-// time), which leaves it where a walk with first() and next() leaves it.
+// handles are read through the kept node table, not the list's cursor; afterwards the
+// cursor is put where reading them in turn with operator() leaves it: on the far
+// neighbour (or the last handle) when a middle handle ends the chosen segment, else at
+// the head, as a walk with first() and next() over the whole list leaves it.
 RBoxPoint& RGenXForm::eval(double t) {
     const RBoxPoint& s = *start_;
     const RBoxPoint& e = *end_;
@@ -192,44 +250,66 @@ RBoxPoint& RGenXForm::eval(double t) {
 
     RList<RBoxPoint>& handles = *list_;
     const unsigned n = handles.length();
-    if (static_cast<std::size_t>(n) + 2 > keptPoints_.size()) {
-        return evalAfresh(t);
-    }
-    if (n != keptCount_ || bitPattern(s.xval()) != keptEnds_[0] ||
-        bitPattern(s.yval()) != keptEnds_[1] || bitPattern(e.xval()) != keptEnds_[2] ||
-        bitPattern(e.yval()) != keptEnds_[3]) {
-        resetTables(n);
+    // One test for the usual case, nothing changed but handle values: the list's length and
+    // links, and the end handles' bits. A list longer than the tables never matches the
+    // kept count.
+    const std::uint64_t changed =
+        (static_cast<std::uint64_t>(n ^ keptCount_) | (handles.version() ^ keptVersion_)) |
+        ((bitPattern(s.xval()) ^ keptEnds_[0]) | (bitPattern(s.yval()) ^ keptEnds_[1])) |
+        ((bitPattern(e.xval()) ^ keptEnds_[2]) | (bitPattern(e.yval()) ^ keptEnds_[3]));
+    if (changed != 0) {
+        if (static_cast<std::size_t>(n) + 2 > keptPoints_.size()) {
+            return evalAfresh(t);
+        }
+        if (n != keptCount_ || bitPattern(s.xval()) != keptEnds_[0] ||
+            bitPattern(s.yval()) != keptEnds_[1] || bitPattern(e.xval()) != keptEnds_[2] ||
+            bitPattern(e.yval()) != keptEnds_[3]) {
+            resetTables(n);
+        }
+        if (handles.version() != keptVersion_) {
+            keepNodes(n);
+        }
     }
 
-    long found = -1;  // the chosen segment
-    double knotA = 0.0;
-    double knotB = kLastKnot;
-    for (unsigned i = 0; i < n; ++i) {
-        const double knot = keepHandle(i, handles(i));
-        if (knotA <= t && t < knot) {
-            found = i;
-            knotB = knot;
-            if (i + 1 < n) {
-                keepHandle(i + 1, handles(i + 1));  // the far neighbour
-            }
-            break;
-        }
-        knotA = knot;
-    }
+    // The chosen segment: from the kept knots when every handle it depends on is unchanged,
+    // else by reading the handles in turn, rebuilding the knots of those that moved.
+    long found = keptSegment(t, n);
     if (found < 0) {
-        // The last segment, ending at the end handle, or none. Either way the walk read the
-        // whole list, and first() and next() would have left the cursor at the head.
-        handles.first();
-        if (!(knotA <= t && t < kLastKnot)) {
-            // No interval holds t: a NaN t, or a NaN knot (a NaN handle, or an infinite one
-            // whose foot works out as 0 * inf) on both sides of every t.
-            result_ = RCoord<double>();
-            return result_;
+        double knotA = 0.0;
+        found = static_cast<long>(n) + 1;
+        for (unsigned i = 0; i < n; ++i) {
+            const double knot = keepHandle(i, *keptHandles_[i]);
+            if (knotA <= t && t < knot) {
+                found = i;
+                if (i + 1 < n) {
+                    keepHandle(i + 1, *keptHandles_[i + 1]);  // the far neighbour
+                }
+                break;
+            }
+            knotA = knot;
         }
-        found = n;
+        if (found > static_cast<long>(n) && knotA <= t && t < kLastKnot) {
+            found = n;
+        }
+    }
+    if (found > static_cast<long>(n)) {
+        // No interval holds t: a NaN t, or a NaN knot (a NaN handle, or an infinite one
+        // whose foot works out as 0 * inf) on both sides of every t. Every handle was read,
+        // and first() and next() would have left the cursor at the head.
+        handles.first();
+        result_ = RCoord<double>();
+        return result_;
+    }
+    if (n != 0) {
+        // The last segment, ending at the end handle, leaves the cursor at the head too.
+        const unsigned next = static_cast<unsigned>(found) + 1;
+        const unsigned c = next < n ? next : found < static_cast<long>(n) ? n - 1 : 0;
+        handles.placeCursor(keptNodes_[c], c);
     }
 
     const unsigned j = static_cast<unsigned>(found);
+    const double knotA = keptKnots_[j];
+    const double knotB = keptKnots_[j + 1];
     KeptSegment& seg = keptSegments_[j];
     if (seg.stamp != keptStamp_) {
         const RCoord<double>* p = keptPoints_.data();

@@ -72,6 +72,12 @@ private:
     /// The knot of middle handle i (list order), from the kept table when the handle still
     /// has the kept bits, else computed and kept.
     inline double keepHandle(unsigned i, const RBoxPoint& h);
+    /// Points the node table at the list's nodes as they are linked now.
+    void keepNodes(unsigned n);
+    /// The segment holding t from the kept knots, when the handles it depends on (the
+    /// first min(j + 2, n) of them) are all known and hold their kept bits; -1 when not.
+    /// n + 1 when no interval holds t.
+    long keptSegment(double t, unsigned n) const;
 
     RList<RBoxPoint>* list_;
     RBoxPoint result_;
@@ -96,4 +102,10 @@ private:
     std::vector<RCoord<double>> keptPoints_;
     std::vector<double> keptKnots_;
     std::vector<KeptSegment> keptSegments_;
+
+    // Node i and its element (middle handle i) as linked at list version keptVersion_, so
+    // that eval reads the handles without walking the list's cursor.
+    std::uint64_t keptVersion_;
+    std::vector<const RListNode<RBoxPoint>*> keptNodes_;
+    std::vector<const RBoxPoint*> keptHandles_;
 };

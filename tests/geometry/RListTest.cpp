@@ -646,3 +646,62 @@ TEST(RListModel, RandomOperationsMatchAReferenceModel) {
 }
 
 }  // namespace
+
+// The structure version moves with every operation that adds, removes, reorders or
+// reassigns nodes, so that a reader may keep pointers to nodes while it stands still; a
+// value changed through a reference, reads and refused operations leave it alone.
+TEST(RListVersion, MovesWithEveryNodeChangeOnly) {
+    struct Case {
+        const char* what;
+        void (*op)(PointList& l, PointList& other);
+        bool moves;
+    };
+    const Case cases[] = {
+        {"add", [](PointList& l, PointList&) { l.add(P('X')); }, true},
+        {"insert", [](PointList& l, PointList&) { l.insert(P('X'), 1); }, true},
+        {"remove", [](PointList& l, PointList&) { l.remove(1); }, true},
+        {"move", [](PointList& l, PointList&) { l.move(0, 2); }, true},
+        {"assign", [](PointList& l, PointList& o) { l = o; }, true},
+        {"inject", [](PointList& l, PointList& o) { l.inject(o, 1); }, true},
+        {"join", [](PointList& l, PointList& o) { l.join(o); }, true},
+        {"empty", [](PointList& l, PointList&) { l.empty(); }, true},
+        {"value", [](PointList& l, PointList&) { l(1).yval() = 5; }, false},
+        {"cursor", [](PointList& l, PointList&) { l.next(), l.moveTo(2), l.find(P('L')); }, false},
+        {"refused", [](PointList& l, PointList&) { l.remove(9), l.move(1, 1); }, false},
+    };
+    for (const Case& c : cases) {
+        PointList l = listOf("KLM");
+        PointList other = listOf("AB");
+        const auto version = l.version();
+        c.op(l, other);
+        EXPECT_EQ(c.moves, l.version() != version) << c.what;
+    }
+    // The list a splice empties changes too.
+    PointList l = listOf("KLM");
+    PointList other = listOf("AB");
+    const auto version = other.version();
+    l.join(other);
+    EXPECT_NE(version, other.version());
+}
+
+// A walk from headNode along next leaves the cursor alone; placeCursor puts it on a node
+// with its index, as moveTo would.
+TEST(RListVersion, NodeWalkAndPlacedCursor) {
+    PointList l = listOf("KLMNO");
+    l(3);
+    std::string walked;
+    const RListNode<RBoxPoint>* node = l.headNode();
+    std::vector<const RListNode<RBoxPoint>*> nodes;
+    for (unsigned k = 0; k < l.length(); ++k) {
+        walked.push_back(name(*node->element));
+        nodes.push_back(node);
+        node = node->next;
+    }
+    EXPECT_EQ("KLMNO", walked);
+    EXPECT_TRUE(holds(l, "KLMNO", 3));
+    for (unsigned k : {1u, 4u, 0u, 2u}) {
+        l.placeCursor(nodes[k], k);
+        EXPECT_TRUE(holds(l, "KLMNO", static_cast<int>(k))) << k;
+    }
+    EXPECT_EQ(nullptr, PointList().headNode());
+}

@@ -92,8 +92,9 @@ double plainArcInverse(const RCoord<double>& s, const RCoord<double>& h, const R
 
 // The general side from scratch: the whole point and knot tables built for this one call,
 // the first knot interval holding t chosen and its segment built from its neighbours.
+// segment, when given, receives the chosen segment's number (n + 1 when none holds t).
 RCoord<double> plainGeneral(const RCoord<double>& s, RList<RBoxPoint>& handles,
-                            const RCoord<double>& e, double t) {
+                            const RCoord<double>& e, double t, std::size_t* segment = nullptr) {
     if (t < 0.0 || t > 1.0) {
         return chordPoint(s, e, t);
     }
@@ -119,6 +120,9 @@ RCoord<double> plainGeneral(const RCoord<double>& s, RList<RBoxPoint>& handles,
     std::size_t j = 0;
     while (j <= n && !(tau[j] <= t && t < tau[j + 1])) {
         ++j;
+    }
+    if (segment != nullptr) {
+        *segment = j;
     }
     if (j > n) {
         return RCoord<double>();
@@ -310,7 +314,7 @@ TEST(RSideCache, GeneralMatchesFromScratchAfterEveryEdit) {
     RList<RBoxPoint>& list = side.middle();
     for (int round = 0; round < 3000; ++round) {
         const unsigned n = list.length();
-        switch (v.pick(8)) {
+        switch (v.pick(10)) {
             case 0:
                 change(v, v.pick(2) == 0 ? s : e);
                 break;
@@ -332,7 +336,20 @@ TEST(RSideCache, GeneralMatchesFromScratchAfterEveryEdit) {
                 break;
             case 4:
                 break;  // nothing moved
-            default:    // one middle handle, anywhere in the list
+            case 5:     // reordered: same length, the same handles at other positions
+                if (n > 1) {
+                    list.move(static_cast<int>(v.pick(n)), static_cast<int>(v.pick(n)));
+                }
+                break;
+            case 6: {  // reassigned: every node replaced, one value changed
+                RList<RBoxPoint> copy(list);
+                if (n > 0) {
+                    change(v, copy(v.pick(n)));
+                }
+                list = copy;
+                break;
+            }
+            default:  // one middle handle, anywhere in the list
                 if (n > 0) {
                     change(v, list(v.pick(n)));
                 }
@@ -380,6 +397,49 @@ TEST(RSideCache, GeneralSeesMovesBeyondTheLastSegmentUsed) {
     list(2).moveabs(3, 3);
     EXPECT_TRUE(sameBits(plainGeneral(s, copy.middle(), e, 0.5), copy.eval(0.5)));
     EXPECT_TRUE(sameBits(plainGeneral(s, list, e, 0.5), side.eval(0.5)));
+}
+
+// eval reads the handles without the list's cursor, yet leaves the cursor (and its index)
+// where reading them in turn leaves it: on the chosen segment's far neighbour, or on the
+// last handle when that one ends the chosen segment; at the head after the last segment or
+// when no interval holds t. A t off the side leaves the cursor alone.
+TEST(RSideCache, GeneralLeavesTheListCursorWhereReadingInTurnWould) {
+    Values v(23);
+    RBoxPoint s(0, 0);
+    RBoxPoint e(30, 0);
+    RGenXForm side(s, e, 6);
+    RList<RBoxPoint>& list = side.middle();
+    for (int round = 0; round < 400; ++round) {
+        const unsigned pick = v.pick(6);
+        if (pick == 0 && list.length() > 0) {
+            list.remove(static_cast<int>(v.pick(list.length())));
+        } else if (pick == 1 && list.length() < 9) {
+            list.insert(RBoxPoint(v.finite() * 0.3 + 15, v.finite() * 0.1), 0);
+        } else if (pick == 2 && list.length() > 0) {
+            list(v.pick(list.length())).xval() = v.finite() * 0.3 + 15;
+        }
+        const unsigned n = list.length();
+        if (n == 0) {
+            continue;
+        }
+        std::vector<const RBoxPoint*> at;
+        for (unsigned i = 0; i < n; ++i) {
+            at.push_back(&list(i));
+        }
+        const double t = round % 50 == 0 ? kNaN : v.parameter();
+        std::size_t j = 0;
+        plainGeneral(s, list, e, t, &j);
+        const unsigned before = v.pick(n);
+        list(before);
+        side.eval(t);
+        unsigned expected = before;
+        if (!(t < 0.0 || t > 1.0)) {  // NaN included: no interval holds it
+            expected = j + 1 < n ? static_cast<unsigned>(j) + 1 : j < n ? n - 1 : 0;
+        }
+        ASSERT_EQ(at[expected], &list.curElement()) << "round " << round << ", t = " << t;
+        // A stale index would send a walk from the cursor to the wrong handle.
+        ASSERT_EQ(at[n / 2], &list(n / 2)) << "round " << round;
+    }
 }
 
 // ---------------------------------------------------------------------------------------
