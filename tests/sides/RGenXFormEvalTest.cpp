@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "RPlainGeneralSide.h"
 #include "RTestSupport.h"
 #include "geometry/RBezier.h"
 #include "geometry/RBoxPoint.h"
@@ -33,19 +34,7 @@ public:
             points_.push_back(handles(i));
         }
         points_.push_back(e);
-        const std::size_t n = handles.length();
-        const RVector<double> chord = points_[n + 1] - points_[0];
-        double len = chord.length();
-        if (std::fabs(len) <= 1e-9) {
-            len = 1.0;
-        }
-        const RVector<double> u = chord * (1.0 / len);
-        knots_.assign(n + 2, 0.0);
-        knots_[n + 1] = 1.01;
-        for (std::size_t j = 1; j <= n; ++j) {
-            const RVector<double> w = points_[j] - points_[0];
-            knots_[j] = std::fabs(u.xval() * w.xval() + u.yval() * w.yval()) / len;
-        }
+        knots_ = quadrix_test::plainKnots(points_);
     }
 
     const std::vector<double>& knots() const { return knots_; }
@@ -57,51 +46,7 @@ public:
             return RCoord<double>((e.xval() - s.xval()) * t + s.xval(),
                                   (e.yval() - s.yval()) * t + s.yval());
         }
-        const std::size_t n = points_.size() - 2;
-        std::size_t j = n + 1;
-        for (std::size_t i = 0; i <= n; ++i) {
-            if (knots_[i] <= t && t < knots_[i + 1]) {
-                j = i;
-                break;
-            }
-        }
-        if (j == n + 1) {
-            return RCoord<double>();
-        }
-        const std::vector<RCoord<double>>& p = points_;
-        const RVector<double> dseg = (p[j + 1] - p[j]).normalize();
-        RVector<double> dprev;
-        RVector<double> dnext;
-        if (j > 0) {
-            dprev = (p[j] - p[j - 1]).normalize();
-        }
-        if (j < n) {
-            dnext = (p[j + 2] - p[j + 1]).normalize();
-        }
-        RVector<double> t0;
-        RVector<double> t1;
-        if (j == 0) {
-            t1 = (dseg + dnext).normalize();
-            t0 = t1.mirror(p[1] - p[0]).normalize();
-        } else if (j == n) {
-            t0 = (dprev + dseg).normalize();
-            t1 = t0.mirror(p[n + 1] - p[n]).normalize();
-        } else {
-            t0 = (dprev + dseg).normalize();
-            t1 = (dseg + dnext).normalize();
-        }
-        const double k = (p[j + 1] - p[j]).length() * 0.3;
-        const RVector<double> a = t0 * k;
-        const RVector<double> b = t1 * k;
-        const RBezier bezier(p[j], p[j] + a,
-                             RCoord<double>(p[j + 1].xval() - b.xval(), p[j + 1].yval() - b.yval()),
-                             p[j + 1]);
-        const double span = knots_[j + 1] - knots_[j];
-        double local = t - knots_[j];
-        if (!(std::fabs(span) <= 1e-9)) {
-            local = local / span;
-        }
-        return bezier.bValue(local);
+        return quadrix_test::plainGeneralPoint(points_, knots_, t);
     }
 
 private:

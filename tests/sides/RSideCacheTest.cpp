@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "RPlainGeneralSide.h"
 #include "RTestSupport.h"
 #include "geometry/RBoxPoint.h"
 #include "geometry/RCoord.h"
@@ -104,62 +105,7 @@ RCoord<double> plainGeneral(const RCoord<double>& s, RList<RBoxPoint>& handles,
         p.push_back(handles[i]);
     }
     p.push_back(e);
-    const std::size_t n = p.size() - 2;
-    const RVector<double> chord = e - s;
-    double len = chord.length();
-    if (zero(len)) {
-        len = 1.0;
-    }
-    const RVector<double> u = chord * (1.0 / len);
-    std::vector<double> tau(n + 2, 0.0);
-    tau[n + 1] = 1.01;
-    for (std::size_t j = 1; j <= n; ++j) {
-        const RVector<double> w = p[j] - p[0];
-        tau[j] = std::fabs(u.xval() * w.xval() + u.yval() * w.yval()) / len;
-    }
-    std::size_t j = 0;
-    while (j <= n && !(tau[j] <= t && t < tau[j + 1])) {
-        ++j;
-    }
-    if (segment != nullptr) {
-        *segment = j;
-    }
-    if (j > n) {
-        return RCoord<double>();
-    }
-    const RVector<double> dseg = (p[j + 1] - p[j]).normalize();
-    RVector<double> dprev;
-    RVector<double> dnext;
-    if (j > 0) {
-        dprev = (p[j] - p[j - 1]).normalize();
-    }
-    if (j < n) {
-        dnext = (p[j + 2] - p[j + 1]).normalize();
-    }
-    RVector<double> t0;
-    RVector<double> t1;
-    if (j == 0) {
-        t1 = (dseg + dnext).normalize();
-        t0 = t1.mirror(p[1] - p[0]).normalize();
-    } else if (j == n) {
-        t0 = (dprev + dseg).normalize();
-        t1 = t0.mirror(p[n + 1] - p[n]).normalize();
-    } else {
-        t0 = (dprev + dseg).normalize();
-        t1 = (dseg + dnext).normalize();
-    }
-    const double k = (p[j + 1] - p[j]).length() * 0.3;
-    const RVector<double> out = t0 * k;
-    const RVector<double> in = t1 * k;
-    const RBezier bezier(p[j], p[j] + out,
-                         RCoord<double>(p[j + 1].xval() - in.xval(), p[j + 1].yval() - in.yval()),
-                         p[j + 1]);
-    const double span = tau[j + 1] - tau[j];
-    double local = t - tau[j];
-    if (!zero(span)) {
-        local = local / span;
-    }
-    return bezier.bValue(local);
+    return quadrix_test::plainGeneralPoint(p, quadrix_test::plainKnots(p), t, segment);
 }
 
 // Bit for bit, -0.0 against 0.0 included. A NaN matches any NaN: which operand's NaN an
