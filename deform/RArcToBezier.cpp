@@ -53,41 +53,104 @@ bool clearlyBent(const RCoord<double>& a, const RCoord<double>& b, const RCoord<
     return cross * cross > bound * bound * (abx * abx + aby * aby);
 }
 
-void appendStraight(RList<RBezier>& list, const RCoord<double>& a, const RCoord<double>& e) {
-    list.add(RBezier(a, a, e, e));
+/// The correctly rounded square root, as std::sqrt gives it, without the error-reporting
+/// branch the compiler puts around std::sqrt. Every root here is of a sum of squares (or a
+/// NaN), never of a negative number, where the two would differ.
+inline double root(double v) {
+#if defined(__GNUC__) && defined(__SSE2__) && defined(__x86_64__)
+    double r = v;
+    __asm__("sqrtsd %0, %0" : "+x"(r));
+    return r;
+#else
+    return std::sqrt(v);
+#endif
 }
+
+/// RVector::length, with root.
+inline double length(const RVector<double>& v) {
+    return root(v.xval() * v.xval() + v.yval() * v.yval());
+}
+
+/// RCoord::distance, with root.
+inline double distance(const RCoord<double>& p, const RCoord<double>& q) {
+    const double dx = p.xval() - q.xval();
+    const double dy = p.yval() - q.yval();
+    return root(dx * dx + dy * dy);
+}
+
+/// RVector::normalize, with root: (0, 0) for a zero or non-finite length.
+inline RVector<double> normalize(const RVector<double>& v) {
+    const double len = length(v);
+    if (!(len > 0) || !std::isfinite(len)) {
+        return RVector<double>();
+    }
+    return RVector<double>(v.xval() / len, v.yval() / len);
+}
+
+/// What one piece of the arc becomes: a straight segment, one cubic (its inner control
+/// points c1 and c2), or two halves cut at its midpoint m, through p1 and p2.
+struct Piece {
+    enum Kind { kStraight, kSegment, kSplit };
+    Kind kind;
+    RCoord<double> c1, c2;
+    RCoord<double> m, p1, p2;
+};
+
+/// One piece being analysed: its three points and what has been found so far.
+struct Lane {
+    const RCoord<double>* a;
+    const RCoord<double>* b;
+    const RCoord<double>* e;
+    bool live;  // no early answer (a straight segment) yet
+    RCoord<double> z;
+    double r;
+    double zeroAtRadius;
+    RVector<double> va, ve, na, ne;
+    bool major;
+    RCoord<double> m;
+};
 
 // The zero tests below are relative to the radius: W and den both scale with it, and an
 // absolute 1e-9 would, below a radius of about 1e-9, take every arc for a half circle (so
 // that a half's midpoint lands on its own end and the same three points recur for ever) and
 // every segment for a straight one.
-int convert(RList<RBezier>& list, const RCoord<double>& a, const RCoord<double>& b,
-            const RCoord<double>& e, int depth) {
+//
+// Only computes: the caller appends. The pieces of one level do not depend on each other, so
+// they are analysed together, stage by stage, each stage for every piece before the next:
+// the processor then works on their long chains of roots and divisions side by side. Each
+// piece's values come from the same operations in the same order as on its own.
+
+/// The centre: false (a straight segment) for non-finite, collinear or centreless points.
+bool findCentre(Lane& l) {
+    const RCoord<double>& a = *l.a;
+    const RCoord<double>& b = *l.b;
+    const RCoord<double>& e = *l.e;
     if (!finite(a) || !finite(b) || !finite(e)) {
-        appendStraight(list, a, e);
-        return 0;
+        return false;
     }
     if (!clearlyBent(a, b, e) && collinear(a, b, b, e, kStraightDistance, kStraightAngle)) {
-        appendStraight(list, a, e);
-        return 0;
+        return false;
     }
-    RCoord<double> z;
-    if (LUcomputeCentre(&z, a, b, e) != 0) {
-        appendStraight(list, a, e);
-        return 0;
-    }
+    return LUcomputeCentre(&l.z, a, b, e) == 0;
+}
 
-    const double r = z.distance(a);
+/// The radius, the sense and the arc's midpoint m: false when the radius overflows.
+bool findMiddle(Lane& l) {
+    const RCoord<double>& a = *l.a;
+    const RCoord<double>& b = *l.b;
+    const RCoord<double>& e = *l.e;
+    const RCoord<double>& z = l.z;
+    const double r = distance(z, a);
     // Points so far apart that their radius overflows have no usable arc either.
     if (!std::isfinite(r)) {
-        appendStraight(list, a, e);
-        return 0;
+        return false;
     }
-    const double zeroAtRadius = quadrix_tol::kSideZero * r;
-    const RVector<double> va = a - z;
-    const RVector<double> ve = e - z;
-    const RVector<double> na = va.ortho(-1);
-    const RVector<double> ne = ve.ortho(1);
+    l.r = r;
+    l.zeroAtRadius = quadrix_tol::kSideZero * r;
+    l.va = a - z;
+    l.ve = e - z;
+    l.na = l.va.ortho(-1);
+    l.ne = l.ve.ortho(1);
 
     // cp1: on which side of the chord b lies; cp2: on which side the centre lies. The same
     // side means the arc is the major one. The signs are compared rather than the product
@@ -97,31 +160,40 @@ int convert(RList<RBezier>& list, const RCoord<double>& a, const RCoord<double>&
     const RVector<double> ae = e - a;
     const double cp1 = (b - a).cross(ae);
     const double cp2 = (z - a).cross(ae);
-    const bool major = (cp1 > 0 && cp2 > 0) || (cp1 < 0 && cp2 < 0);
+    l.major = (cp1 > 0 && cp2 > 0) || (cp1 < 0 && cp2 < 0);
 
-    RVector<double> w = va + ve;
-    if (std::fabs(w.length()) <= zeroAtRadius) {  // IS_ZERO, inlined
+    RVector<double> w = l.va + l.ve;
+    if (std::fabs(length(w)) <= l.zeroAtRadius) {  // IS_ZERO, inlined
         // Diametrically opposite ends: bulge to the side of the chord on which b lies.
-        w = cp1 < 0 ? ve.ortho(1) : va.ortho(1);
-    } else if (major) {
+        w = cp1 < 0 ? l.ve.ortho(1) : l.va.ortho(1);
+    } else if (l.major) {
         w = w * -1.0;
     }
-    const RCoord<double> m = z + w.normalize() * r;
+    l.m = z + normalize(w) * r;
+    return true;
+}
 
+/// The split (its midpoints p1 and p2) or the single segment.
+void finish(Piece& piece, const Lane& l, int depth) {
+    const RCoord<double>& a = *l.a;
+    const RCoord<double>& e = *l.e;
+    const RCoord<double>& z = l.z;
+    const RCoord<double>& m = l.m;
+    const RVector<double>& va = l.va;
+    const RVector<double>& ve = l.ve;
+    const RVector<double>& na = l.na;
+    const RVector<double>& ne = l.ne;
     // A non-negative dot product never passes the quarter test (its bound is at most 0), so
     // the two lengths are taken only for a negative one.
     const double dot = va * ve;
     if (depth < kMaxDepth &&
-        (major || (dot < 0.0 && dot < -kQuarterSlack * va.length() * ve.length()))) {
+        (l.major || (dot < 0.0 && dot < -kQuarterSlack * length(va) * length(ve)))) {
         // a.distance(z) is r: the same differences, negated, squared.
-        const RCoord<double> p1 = z + (va + (m - z)).normalize() * r;
-        const RCoord<double> p2 = z + ((m - z) + (e - z)).normalize() * m.distance(z);
-        // Each half is converted from scratch, its centre found again from its own points.
-        int result = convert(list, a, p1, m, depth + 1);
-        if (result == 0) {
-            result = convert(list, m, p2, e, depth + 1);
-        }
-        return result;
+        piece.kind = Piece::kSplit;
+        piece.m = m;
+        piece.p1 = z + normalize(va + (m - z)) * l.r;
+        piece.p2 = z + normalize((m - z) + (e - z)) * distance(m, z);
+        return;
     }
 
     // One segment with its inner control points on the end tangents, at the distance that
@@ -134,14 +206,97 @@ int convert(RList<RBezier>& list, const RCoord<double>& a, const RCoord<double>&
     const double ec = useY ? e.yval() : e.xval();
     const double num = ((8 * mc) - (4 * ac)) - (4 * ec);
     const double den = useY ? ne.yval() + na.yval() : ne.xval() + na.xval();
-    const double lambda = std::fabs(den) <= zeroAtRadius ? num : num / (den * 3.0);
-    list.add(RBezier(a, a + na * lambda, e + ne * lambda, e));
-    return 0;
+    const double lambda = std::fabs(den) <= l.zeroAtRadius ? num : num / (den * 3.0);
+    piece.kind = Piece::kSegment;
+    piece.c1 = a + na * lambda;
+    piece.c2 = e + ne * lambda;
+}
+
+/// Analyses the n pieces lanes[0..n) at one depth into pieces[0..n).
+void analyse(Piece* pieces, Lane* lanes, int n, int depth) {
+    for (int k = 0; k < n; ++k) {
+        pieces[k].kind = Piece::kStraight;
+        lanes[k].live = findCentre(lanes[k]);
+    }
+    for (int k = 0; k < n; ++k) {
+        if (lanes[k].live) {
+            lanes[k].live = findMiddle(lanes[k]);
+        }
+    }
+    for (int k = 0; k < n; ++k) {
+        if (lanes[k].live) {
+            finish(pieces[k], lanes[k], depth);
+        }
+    }
+}
+
+void setLane(Lane& l, const RCoord<double>& a, const RCoord<double>& b, const RCoord<double>& e) {
+    l.a = &a;
+    l.b = &b;
+    l.e = &e;
+}
+
+/// Appends a piece that is not split: the straight segment a, a, e, e or its cubic.
+void append(RList<RBezier>& list, const Piece& piece, const RCoord<double>& a,
+            const RCoord<double>& e) {
+    if (piece.kind == Piece::kSegment) {
+        list.add(RBezier(a, piece.c1, piece.c2, e));
+    } else {
+        list.add(RBezier(a, a, e, e));
+    }
+}
+
+/// Appends a piece that may be split once more (its halves are never split: kMaxDepth).
+void appendHalf(RList<RBezier>& list, const Piece& piece, const Piece* halves,
+                const RCoord<double>& a, const RCoord<double>& e) {
+    if (piece.kind != Piece::kSplit) {
+        append(list, piece, a, e);
+        return;
+    }
+    append(list, halves[0], a, piece.m);
+    append(list, halves[1], piece.m, e);
 }
 
 }  // namespace
 
+// The arc is cut at most twice: the whole, then each half, each piece's circle found again
+// from its own three points. All pieces of a level are computed before any segment is
+// appended; the segments are appended in order from a to c.
 int arcToBezier(RList<RBezier>& list, const RCoord<double>& a, const RCoord<double>& b,
                 const RCoord<double>& c) {
-    return convert(list, a, b, c, 0);
+    static_assert(kMaxDepth == 2, "the levels below are written out for two cuts");
+    Piece whole;
+    {
+        Lane lane;
+        setLane(lane, a, b, c);
+        analyse(&whole, &lane, 1, 0);
+    }
+    if (whole.kind != Piece::kSplit) {
+        append(list, whole, a, c);
+        return 0;
+    }
+    Lane lanes[4];
+    Piece half[2];
+    setLane(lanes[0], a, whole.p1, whole.m);
+    setLane(lanes[1], whole.m, whole.p2, c);
+    analyse(half, lanes, 2, 1);
+    // The quarters of the halves that are split, packed into the first lanes.
+    Piece quarter[4];
+    int n = 0;
+    if (half[0].kind == Piece::kSplit) {
+        setLane(lanes[n++], a, half[0].p1, half[0].m);
+        setLane(lanes[n++], half[0].m, half[0].p2, whole.m);
+    }
+    if (half[1].kind == Piece::kSplit) {
+        setLane(lanes[n++], whole.m, half[1].p1, half[1].m);
+        setLane(lanes[n++], half[1].m, half[1].p2, c);
+    }
+    analyse(quarter, lanes, n, 2);
+    const Piece* next = quarter;
+    appendHalf(list, half[0], next, a, whole.m);
+    if (half[0].kind == Piece::kSplit) {
+        next += 2;
+    }
+    appendHalf(list, half[1], next, whole.m, c);
+    return 0;
 }

@@ -41,7 +41,9 @@ private:
 };
 
 /// The transform applied to a point.
-inline RCoord<double> operator*(const R2DTrans& t, const RCoord<double>& p) { return t.apply(p); }
+inline RCoord<double> operator*(const R2DTrans& t, const RCoord<double>& p) {
+    return t.apply(p);
+}
 /// The transform applied to a vector, translation included (see R2DTrans::apply).
 inline RVector<double> operator*(const R2DTrans& t, const RVector<double>& v) {
     return t.apply(v);

@@ -58,7 +58,9 @@ public:
 QUADRIX_API double dot(const RBoxPoint& a, const RBoxPoint& b);
 
 /// The vector (v.x * s, v.y * s).
-inline RVector<double> operator*(double s, const RVector<double>& v) { return v * s; }
+inline RVector<double> operator*(double s, const RVector<double>& v) {
+    return v * s;
+}
 
 #include "geometry/RList.h"
 

@@ -14,9 +14,8 @@ public:
     /// The unit square, as RQuadrix().
     RMoveBox();
     /// As RQuadrix's fourteen-value constructor (origin at 11 and 12, size at 13 and 14).
-    RMoveBox(double x2, double y2, double x3, double y3, double x0, double y0, double x1,
-             double y1, int code3, int code2, double originX, double originY, double width,
-             double height);
+    RMoveBox(double x2, double y2, double x3, double y3, double x0, double y0, double x1, double y1,
+             int code3, int code2, double originX, double originY, double width, double height);
     RMoveBox(const RMoveBox& other);
     RMoveBox& operator=(const RMoveBox& other);
     ~RMoveBox() override;

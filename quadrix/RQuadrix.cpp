@@ -195,8 +195,9 @@ void RQuadrix::xform(RBoxPoint& p) {
 // Both parameters are taken from the inputs before either output is written, so x and y
 // may be one variable. Nothing is allocated: this runs for every control point of every
 // deformed segment. The corners-only cases (both codes 0, or both sides straight objects)
-// are mapped here without a call; the branch through curved side objects is a separate
-// function, so that these paths need no registers saved.
+// and two arc sides whose kept circles are current are mapped here without a call; the
+// branch through curved side objects is a separate function, so that these paths need no
+// registers saved.
 void RQuadrix::xform(double& x, double& y) {
     const double px = x;
     const double py = y;
@@ -213,6 +214,39 @@ void RQuadrix::xform(double& x, double& y) {
         x = bottomX * (1 - v) + topX * v;
         y = bottomY * (1 - v) + topY * v;
         return;
+    }
+    // Both codes 1 or -1: code + 1 is 0 or 2 for each, so their OR has no other bit.
+    const unsigned arcBits =
+        (static_cast<unsigned>(code2_) + 1u) | (static_cast<unsigned>(code3_) + 1u);
+    if ((arcBits & ~2u) == 0 && !std::isnan(s)) {
+        // Two arc sides whose kept circles are current: mapThroughSides' results without its
+        // call. Both circles are checked before either side is evaluated; evaluating a
+        // current circle writes only the side's result point, so side 2 still comes first.
+        RCirXForm* const side2 = static_cast<RCirXForm*>(side2_);
+        RCirXForm* const side3 = static_cast<RCirXForm*>(side3_);
+        if (RCirXForm::bothCurrent(*side2, *side3)) {
+            const double t =
+                std::fabs(height_) > kEnvelopeZero ? 1 - (py - originY_) / height_ : 0.0;
+#if defined(__SSE2__)
+            // The (x, y) pairs blended lane by lane: the same operations as below.
+            const __m128d b = side2->evalCurrentPair(s);
+            const __m128d a = side3->evalCurrentPair(s);
+            const __m128d xy =
+                _mm_add_pd(_mm_mul_pd(_mm_set1_pd(1 - t), b), _mm_mul_pd(_mm_set1_pd(t), a));
+            x = _mm_cvtsd_f64(xy);
+            y = _mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy));
+#else
+            double bx;
+            double by;
+            side2->evalCurrent(s, bx, by);
+            double ax;
+            double ay;
+            side3->evalCurrent(s, ax, ay);
+            x = (1 - t) * bx + t * ax;
+            y = (1 - t) * by + t * ay;
+#endif
+            return;
+        }
     }
     if (!isCurvedCode(code2_) && !isCurvedCode(code3_) && !std::isnan(s)) {
         // Two straight side objects: each side's point is its chord point, computed from its
@@ -241,14 +275,15 @@ void RQuadrixInternals::mapThroughSides(RQuadrix& q, double s, double py, double
         y = x;
         return;
     }
-    const double t = std::fabs(q.height_) > kEnvelopeZero ? 1 - (py - q.originY_) / q.height_ : 0.0;
-    // Side 2 first, then side 3, neither through its virtual eval.
+    // Side 2 first, then side 3, neither through its virtual eval. t is computed after them
+    // (no side touches the envelope's fields), so that fewer values are live across the calls.
     double bx;
     double by;
     RQuadrixInternals::evalSide(q, false, s, bx, by);
     double ax;
     double ay;
     RQuadrixInternals::evalSide(q, true, s, ax, ay);
+    const double t = std::fabs(q.height_) > kEnvelopeZero ? 1 - (py - q.originY_) / q.height_ : 0.0;
     x = (1 - t) * bx + t * ax;
     y = (1 - t) * by + t * ay;
 }

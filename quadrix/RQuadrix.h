@@ -81,9 +81,8 @@ public:
      * Origin exactly (-1.0, -1.0): corner 2. A width or height below 1e-8 in magnitude (or
      * NaN) is enlarged by 1.0, the corners at +width or +height moving with it.
      */
-    RQuadrix(double x2, double y2, double x3, double y3, double x0, double y0, double x1,
-             double y1, int code3, int code2, double originX, double originY, double width,
-             double height);
+    RQuadrix(double x2, double y2, double x3, double y3, double x0, double y0, double x1, double y1,
+             int code3, int code2, double originX, double originY, double width, double height);
     /// Axis-parallel envelope with corner 2 at a and corner 1 at b, straight sides, over the
     /// source rectangle from c to d. With a = c and b = d the mapping is the identity.
     RQuadrix(const RCoord<double>& a, const RCoord<double>& b, const RCoord<double>& c,
@@ -241,9 +240,8 @@ public:
 protected:
     /// (Re)builds the whole envelope: corners 2, 3, 0, 1, code of side 3, code of side 2,
     /// width, height, origin x, origin y (see the fourteen-value constructor). Returns 0.
-    int init(double x2, double y2, double x3, double y3, double x0, double y0, double x1,
-             double y1, int code3, int code2, double width, double height, double originX,
-             double originY);
+    int init(double x2, double y2, double x3, double y3, double x0, double y0, double x1, double y1,
+             int code3, int code2, double width, double height, double originX, double originY);
 
     /// Moves side 2's or side 3's middle handles after its corners moved from oldStart and
     /// oldEnd: distance along the chord stretched by the length ratio, offset kept.
@@ -258,9 +256,8 @@ protected:
                           double* originY);
     /// The single-precision twin of readDouble: twelve floats widened, two int16.
     static int readFloat(RStream& stream, double* x2, double* y2, double* x3, double* y3,
-                         double* x0, double* y0, double* x1, double* y1, short* code3,
-                         short* code2, double* width, double* height, double* originX,
-                         double* originY);
+                         double* x0, double* y0, double* x1, double* y1, short* code3, short* code2,
+                         double* width, double* height, double* originX, double* originY);
     /// Reads an arc side's middle handle, floats when precision is 1, else doubles.
     static int readLgcCirXForm(RStream& stream, short precision, RCirXForm* side);
     /// Reads a general side's middle handles, floats when precision is 1, else doubles.

@@ -28,10 +28,11 @@ RCirXForm::RCirXForm(RBoxPoint& start, RBoxPoint& end)
     , middle_()
     , result_()
     , inverse_(0.0)
-    , kept_(false)
     , centreFound_(false)
     , collapsed_(false)
     , flip_(false)
+    , onCircle_(false)
+    , flipMask_()
     , keptHandles_()
     , chordX_(0.0)
     , chordY_(0.0)
@@ -46,6 +47,7 @@ RCirXForm::RCirXForm(RBoxPoint& start, RBoxPoint& end)
     type_ = 3;
     middle_.xval() = (end.xval() - start.xval()) * 0.5 + start.xval();
     middle_.yval() = (end.yval() - start.yval()) * 0.5 + start.yval();
+    keepCircle();
 }
 
 // The kept circle holds values only, no pointers, and the copy shares the start and end
@@ -60,7 +62,6 @@ RCirXForm::~RCirXForm() {}
 void RCirXForm::keepCircle() {
     const RBoxPoint& s = *start_;
     const RBoxPoint& e = *end_;
-    kept_ = true;
     keptHandles_[0] = bitPattern(s.xval());
     keptHandles_[1] = bitPattern(s.yval());
     keptHandles_[2] = bitPattern(middle_.xval());
@@ -72,6 +73,9 @@ void RCirXForm::keepCircle() {
     chordSq_ = chordX_ * chordX_ + chordY_ * chordY_;
     collapsed_ = false;
     flip_ = false;
+    onCircle_ = false;
+    flipMask_[0] = 0;
+    flipMask_[1] = 0;
 
     // The centre routine counts nearly collinear handles as collinear, relative to the
     // chord's size. A new side's middle handle lies on its chord only up to rounding, and
@@ -105,6 +109,9 @@ void RCirXForm::keepCircle() {
     pushX_ = v.xval();
     pushY_ = v.yval();
     pushLength_ = v.length();
+    onCircle_ = !collapsed_;
+    flipMask_[0] = flip_ ? bitPattern(-0.0) : 0;
+    flipMask_[1] = flipMask_[0];
 }
 
 RBoxPoint& RCirXForm::eval(double t) {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "geometry/RBezier.h"
 #include "geometry/RCoord.h"
+
+#include <gtest/gtest.h>
 
 namespace quadrix_test {
 
@@ -55,14 +55,15 @@ inline ::testing::AssertionResult bytesEqual(const std::vector<unsigned char>& e
     for (std::size_t i = 0; i < n; ++i) {
         if (expected[i] != actual[i]) {
             char buf[128];
-            std::snprintf(buf, sizeof buf, "first difference at offset %zu: expected %02X, got %02X",
-                          i, expected[i], actual[i]);
+            std::snprintf(buf, sizeof buf,
+                          "first difference at offset %zu: expected %02X, got %02X", i, expected[i],
+                          actual[i]);
             return ::testing::AssertionFailure() << buf;
         }
     }
     if (expected.size() != actual.size()) {
-        return ::testing::AssertionFailure() << "sizes differ: expected " << expected.size()
-                                             << " bytes, got " << actual.size();
+        return ::testing::AssertionFailure()
+               << "sizes differ: expected " << expected.size() << " bytes, got " << actual.size();
     }
     return ::testing::AssertionSuccess();
 }
