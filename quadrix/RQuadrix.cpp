@@ -250,12 +250,15 @@ void RQuadrix::xform(double& x, double& y) {
     }
     if (!isCurvedCode(code2_) && !isCurvedCode(code3_) && !std::isnan(s)) {
         // Two straight side objects: each side's point is its chord point, computed from its
-        // corners with RLineXForm::eval's operations, side 2 (corners 0 to 1) first.
+        // corners with RLineXForm::eval's operations (and kept as its result point), side 2
+        // (corners 0 to 1) first.
         const double t = std::fabs(height_) > kEnvelopeZero ? 1 - (py - originY_) / height_ : 0.0;
-        const double bx = (c[1].xval() - c[0].xval()) * s + c[0].xval();
-        const double by = (c[1].yval() - c[0].yval()) * s + c[0].yval();
-        const double ax = (c[3].xval() - c[2].xval()) * s + c[2].xval();
-        const double ay = (c[3].yval() - c[2].yval()) * s + c[2].yval();
+        double bx;
+        double by;
+        RQuadrixInternals::evalSide(*this, false, s, bx, by);
+        double ax;
+        double ay;
+        RQuadrixInternals::evalSide(*this, true, s, ax, ay);
         x = (1 - t) * bx + t * ax;
         y = (1 - t) * by + t * ay;
         return;

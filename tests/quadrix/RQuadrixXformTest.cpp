@@ -150,7 +150,7 @@ TEST(RQuadrixXform, BothBranchesAgreeOnStraightSides) {
 // A reference from an earlier eval shows the side's newest point: the curved branch leaves
 // each of sides 3 and 2 holding its point for the mapped s, straight sides included.
 TEST(RQuadrixXform, CurvedBranchLeavesEachSideItsLastPoint) {
-    const int codes[][2] = {{1, 0}, {0, 2}, {-2, 1}};
+    const int codes[][2] = {{1, 0}, {0, 2}, {-2, 1}, {-2, -3}, {1, -1}};
     for (const auto& c : codes) {
         SCOPED_TRACE(c[0] * 100 + c[1]);
         RQuadrix q = skewed(c[0], c[1]);
