@@ -92,9 +92,7 @@ struct RQuadrixInternals {
                 static_cast<RCirXForm*>(side)->evalCurrent(s, x, y);
             }
         } else if (code >= 2) {
-            const RBoxPoint& r = static_cast<RGenXForm*>(side)->RGenXForm::eval(s);
-            x = r.xval();
-            y = r.yval();
+            static_cast<RGenXForm*>(side)->evalKept(s, x, y);
         } else {
             const RBoxPoint& from = q.handles_[side3 ? 2 : 0];
             const RBoxPoint& to = q.handles_[side3 ? 3 : 1];

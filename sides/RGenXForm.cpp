@@ -119,11 +119,9 @@ RGenXForm::~RGenXForm() {}
 void RGenXForm::growTables(unsigned n) {
     const std::size_t points = static_cast<std::size_t>(n) + 2;
     if (keptPoints_.size() < points) {
-        keptPoints_.resize(points);
-        keptKnots_.resize(points);
-        keptSegments_.resize(points - 1, KeptSegment{RBezier(), 0});
+        keptPoints_.resize(points + 1, KeptPoint{0.0, 0.0, 0.0, nullptr});
+        keptSegments_.resize(points - 1, KeptSegment{RBezier(), 0, nullptr, 0});
         keptNodes_.resize(points - 2);
-        keptHandles_.resize(points - 2);
     }
 }
 
@@ -131,8 +129,16 @@ void RGenXForm::keepNodes(unsigned n) {
     const RListNode<RBoxPoint>* node = list_->headNode();
     for (unsigned i = 0; i < n; ++i) {
         keptNodes_[i] = node;
-        keptHandles_[i] = node->element;
+        keptPoints_[i + 1].live = node->element;
         node = node->next;
+    }
+    // A middle handle ending the segment leaves the cursor on the far neighbour (or the last
+    // handle); the last segment, ending at the end handle, leaves it at the head.
+    for (unsigned j = 0; j <= n; ++j) {
+        const unsigned next = j + 1;
+        const unsigned c = next < n ? next : j < n ? n - 1 : 0;
+        keptSegments_[j].cursor = n != 0 ? keptNodes_[c] : nullptr;
+        keptSegments_[j].cursorIndex = c;
     }
     keptVersion_ = list_->version();
 }
@@ -160,52 +166,46 @@ void RGenXForm::resetTables(unsigned n) {
     unitX_ = u.xval();
     unitY_ = u.yval();
 
-    keptPoints_[0] = s;
-    keptPoints_[n + 1] = e;
-    keptKnots_[0] = 0.0;
-    keptKnots_[n + 1] = kLastKnot;
+    keptStart_ = s;
+    keptEnd_ = e;
+    keptPoints_[0] = KeptPoint{s.xval(), s.yval(), 0.0, &keptStart_};
+    keptPoints_[n + 1] = KeptPoint{e.xval(), e.yval(), kLastKnot, &keptEnd_};
+    keptPoints_[n + 2] = keptPoints_[n + 1];
 }
 
 inline double RGenXForm::keepHandle(unsigned i, const RBoxPoint& h) {
-    RCoord<double>& p = keptPoints_[i + 1];
+    KeptPoint& kept = keptPoints_[i + 1];
     if (i < keptKnown_) {
-        if (bitPattern(h.xval()) == bitPattern(p.xval()) &&
-            bitPattern(h.yval()) == bitPattern(p.yval())) {
-            return keptKnots_[i + 1];
+        if (bitPattern(h.xval()) == bitPattern(kept.x) &&
+            bitPattern(h.yval()) == bitPattern(kept.y)) {
+            return kept.knot;
         }
         // A handle moved: every segment built from the old point is stale.
         ++keptStamp_;
     } else {
         keptKnown_ = i + 1;
     }
-    p = h;
+    kept.x = h.xval();
+    kept.y = h.yval();
     // Knots are the unsorted absolute distances of the handles' feet along the chord, as
     // fractions of it.
     const RVector<double> w = h - *start_;
     const double knot = std::fabs(unitX_ * w.xval() + unitY_ * w.yval()) / chordLength_;
-    keptKnots_[i + 1] = knot;
+    kept.knot = knot;
     return knot;
-}
-
-// Whether a handle differs from its kept point, as a non-zero bit difference.
-inline std::uint64_t moved(const RBoxPoint& h, const RCoord<double>& kept) {
-    return (bitPattern(h.xval()) ^ bitPattern(kept.xval())) |
-           (bitPattern(h.yval()) ^ bitPattern(kept.yval()));
 }
 
 // One pass, like the search itself: the only branch that depends on t is the one leaving
 // the loop, and the handles are compared without branching on the result.
 inline long RGenXForm::keptSegment(double t, unsigned n) const {
-    const double* k = keptKnots_.data();
-    const RCoord<double>* kept = keptPoints_.data() + 1;
-    const RBoxPoint* const* live = keptHandles_.data();
+    const KeptPoint* p = keptPoints_.data();
     const unsigned known = keptKnown_;
     std::uint64_t diff = 0;
     unsigned j = 0;
     // Intervals below known end at a known handle's knot; interval n ends at the last knot.
     for (; j < known; ++j) {
-        diff |= moved(*live[j], kept[j]);
-        if (k[j] <= t && t < k[j + 1]) {
+        diff |= movedBits(*p[j + 1].live, p[j + 1]);
+        if (p[j].knot <= t && t < p[j + 1].knot) {
             break;
         }
     }
@@ -214,7 +214,7 @@ inline long RGenXForm::keptSegment(double t, unsigned n) const {
         if (known < n) {
             return -1;
         }
-        if (!(k[n] <= t && t < k[n + 1])) {
+        if (!(p[n].knot <= t && t < p[n + 1].knot)) {
             found = static_cast<long>(n) + 1;
         }
     } else if (j + 1 < n) {
@@ -222,7 +222,7 @@ inline long RGenXForm::keptSegment(double t, unsigned n) const {
         if (j + 1 >= known) {
             return -1;
         }
-        diff |= moved(*live[j + 1], kept[j + 1]);
+        diff |= movedBits(*p[j + 2].live, p[j + 2]);
     }
     return diff == 0 ? found : -1;
 }
@@ -237,8 +237,19 @@ inline long RGenXForm::keptSegment(double t, unsigned n) const {
 // handles are read through the kept node table, not the list's cursor; afterwards the
 // cursor is put where reading them in turn with operator() leaves it: on the far
 // neighbour (or the last handle) when a middle handle ends the chosen segment, else at
-// the head, as a walk with first() and next() over the whole list leaves it.
+// the head, as a walk with first() and next() over the whole list leaves it. The usual
+// case, nothing changed that the chosen segment depends on, is evalFast's (inline, so that
+// the envelope's mappings share it); the rest is evalChanged's.
 RBoxPoint& RGenXForm::eval(double t) {
+    double x;
+    double y;
+    if (evalFast(t, x, y)) {
+        return result_;
+    }
+    return evalChanged(t);
+}
+
+RBoxPoint& RGenXForm::evalChanged(double t) {
     const RBoxPoint& s = *start_;
     const RBoxPoint& e = *end_;
 
@@ -258,7 +269,7 @@ RBoxPoint& RGenXForm::eval(double t) {
         ((bitPattern(s.xval()) ^ keptEnds_[0]) | (bitPattern(s.yval()) ^ keptEnds_[1])) |
         ((bitPattern(e.xval()) ^ keptEnds_[2]) | (bitPattern(e.yval()) ^ keptEnds_[3]));
     if (changed != 0) {
-        if (static_cast<std::size_t>(n) + 2 > keptPoints_.size()) {
+        if (static_cast<std::size_t>(n) > keptNodes_.size()) {
             return evalAfresh(t);
         }
         if (n != keptCount_ || bitPattern(s.xval()) != keptEnds_[0] ||
@@ -278,11 +289,11 @@ RBoxPoint& RGenXForm::eval(double t) {
         double knotA = 0.0;
         found = static_cast<long>(n) + 1;
         for (unsigned i = 0; i < n; ++i) {
-            const double knot = keepHandle(i, *keptHandles_[i]);
+            const double knot = keepHandle(i, *keptPoints_[i + 1].live);
             if (knotA <= t && t < knot) {
                 found = i;
                 if (i + 1 < n) {
-                    keepHandle(i + 1, *keptHandles_[i + 1]);  // the far neighbour
+                    keepHandle(i + 1, *keptPoints_[i + 2].live);  // the far neighbour
                 }
                 break;
             }
@@ -300,21 +311,21 @@ RBoxPoint& RGenXForm::eval(double t) {
         result_ = RCoord<double>();
         return result_;
     }
+    const unsigned j = static_cast<unsigned>(found);
+    KeptSegment& seg = keptSegments_[j];
     if (n != 0) {
-        // The last segment, ending at the end handle, leaves the cursor at the head too.
-        const unsigned next = static_cast<unsigned>(found) + 1;
-        const unsigned c = next < n ? next : found < static_cast<long>(n) ? n - 1 : 0;
-        handles.placeCursor(keptNodes_[c], c);
+        handles.placeCursor(seg.cursor, seg.cursorIndex);
     }
 
-    const unsigned j = static_cast<unsigned>(found);
-    const double knotA = keptKnots_[j];
-    const double knotB = keptKnots_[j + 1];
-    KeptSegment& seg = keptSegments_[j];
+    const KeptPoint* p = keptPoints_.data();
+    const double knotA = p[j].knot;
+    const double knotB = p[j + 1].knot;
     if (seg.stamp != keptStamp_) {
-        const RCoord<double>* p = keptPoints_.data();
-        seg.curve =
-            segmentCurve(j > 0 ? &p[j - 1] : nullptr, p[j], p[j + 1], j < n ? &p[j + 2] : nullptr);
+        const RCoord<double> before =
+            j > 0 ? RCoord<double>(p[j - 1].x, p[j - 1].y) : RCoord<double>();
+        const RCoord<double> after(p[j + 2].x, p[j + 2].y);
+        seg.curve = segmentCurve(j > 0 ? &before : nullptr, RCoord<double>(p[j].x, p[j].y),
+                                 RCoord<double>(p[j + 1].x, p[j + 1].y), j < n ? &after : nullptr);
         seg.stamp = keptStamp_;
     }
     const double span = knotB - knotA;

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "geometry/RApi.h"
 #include "geometry/RBezier.h"
@@ -62,6 +67,37 @@ public:
     void scaleData(double sx, double sy) override;
 
 private:
+    friend struct RQuadrixInternals;
+
+    /// eval, its point also handed back in x and y. The kept path is inline, so that the
+    /// envelope's mappings evaluate a general side without a call while nothing changed.
+    void evalKept(double t, double& x, double& y);
+    /// eval's result for the common case, read from the kept tables alone: t outside [0, 1],
+    /// or the list's structure, length and end handles as kept, every handle known, the
+    /// handles up to the chosen segment's far neighbour holding their kept bits and that
+    /// segment built. Writes the result point, x and y and places the cursor as eval does;
+    /// false, changing nothing, for every other case.
+    bool evalFast(double t, double& x, double& y);
+    /// eval when evalFast declines: checks everything, rebuilding what changed.
+    RBoxPoint& evalChanged(double t);
+    /// The side tolerance (quadrix_tol::kSideZero), which a span within counts as zero.
+    static constexpr double kSpanZero = 1e-9;
+    static std::uint64_t bitsOf(double v) {
+        std::uint64_t u;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    }
+    struct KeptPoint;
+    /// Non-zero when h differs from kept in any bit.
+    static std::uint64_t movedBits(const RCoord<double>& h, const KeptPoint& kept);
+#if defined(__SSE2__)
+    /// The bit patterns of c's x and y as one vector.
+    static __m128i pairBits(const RCoord<double>& c) {
+        return _mm_castpd_si128(_mm_set_pd(c.yval(), c.xval()));
+    }
+    /// The bit patterns of a kept point's x and y as one vector.
+    static __m128i keptBits(const KeptPoint& k);
+#endif
     /// Sizes the kept tables for at least n middle handles (allocates; never during eval).
     void growTables(unsigned n);
     /// Forgets every kept table, for n middle handles (the tables hold them) and the current
@@ -72,7 +108,8 @@ private:
     /// The knot of middle handle i (list order), from the kept table when the handle still
     /// has the kept bits, else computed and kept.
     inline double keepHandle(unsigned i, const RBoxPoint& h);
-    /// Points the node table at the list's nodes as they are linked now.
+    /// Points the point table at the list's handles as they are linked now, and each segment
+    /// at the node the cursor is left on.
     void keepNodes(unsigned n);
     /// The segment holding t from the kept knots, when the handles it depends on (the
     /// first min(j + 2, n) of them) are all known and hold their kept bits; -1 when not.
@@ -85,27 +122,157 @@ private:
     double inverse_;
 
     // The kept tables, valid for the end handles' bit patterns in keptEnds_ (S.x, S.y, E.x,
-    // E.y) and a list of keptCount_ handles. Entry i + 1 of the point and knot tables is
-    // middle handle i, read and checked only as far as evaluations have walked the list
-    // (keptKnown_ handles). A segment is current when its stamp equals keptStamp_, which
-    // moves on whenever a kept point changes.
-    struct KeptSegment {
+    // E.y) and a list of keptCount_ handles. Point i + 1 is middle handle i, read and checked
+    // only as far as evaluations have walked the list (keptKnown_ handles); point 0 is the
+    // start handle and points n + 1 and n + 2 the end handle (n + 2 only so that the far
+    // neighbour of the last segment can be read like any other). A segment is current when
+    // its stamp equals keptStamp_, which moves on whenever a kept point changes.
+    struct alignas(16) KeptPoint {
+        double x;  // the kept value, x and y read as one pair
+        double y;
+        double knot;
+        // The live handle it was read from (for the end handles, keptStart_ or keptEnd_,
+        // which the end-handle check covers), while the list's version is keptVersion_.
+        const RCoord<double>* live;
+    };
+    struct alignas(32) KeptSegment {  // 128 bytes: found by a shift
         RBezier curve;
         std::uint64_t stamp;
+        // Where reading the handles the segment needs leaves the list's cursor.
+        const RListNode<RBoxPoint>* cursor;
+        unsigned cursorIndex;
     };
-    std::uint64_t keptEnds_[4];
+    alignas(16) std::uint64_t keptEnds_[4];  // aligned: read as two (x, y) pairs
+    RCoord<double> keptStart_;
+    RCoord<double> keptEnd_;
     unsigned keptCount_;
     unsigned keptKnown_;
     std::uint64_t keptStamp_;
     double chordLength_;
     double unitX_, unitY_;
-    std::vector<RCoord<double>> keptPoints_;
-    std::vector<double> keptKnots_;
+    std::vector<KeptPoint> keptPoints_;
     std::vector<KeptSegment> keptSegments_;
 
-    // Node i and its element (middle handle i) as linked at list version keptVersion_, so
-    // that eval reads the handles without walking the list's cursor.
+    // The list's nodes as linked at list version keptVersion_, so that eval reads the
+    // handles without walking the list's cursor.
     std::uint64_t keptVersion_;
     std::vector<const RListNode<RBoxPoint>*> keptNodes_;
-    std::vector<const RBoxPoint*> keptHandles_;
 };
+
+inline std::uint64_t RGenXForm::movedBits(const RCoord<double>& h, const KeptPoint& kept) {
+    return (bitsOf(h.xval()) ^ bitsOf(kept.x)) | (bitsOf(h.yval()) ^ bitsOf(kept.y));
+}
+
+#if defined(__SSE2__)
+inline __m128i RGenXForm::keptBits(const KeptPoint& k) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(&k.x));
+}
+#endif
+
+// Inlined into the envelope's mappings, which call it for every point.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline bool
+RGenXForm::evalFast(double t, double& x, double& y) {
+    const RBoxPoint& s = *start_;
+    const RBoxPoint& e = *end_;
+    if (t < 0.0 || t > 1.0) {
+        x = (e.xval() - s.xval()) * t + s.xval();
+        y = (e.yval() - s.yval()) * t + s.yval();
+        result_.xval() = x;
+        result_.yval() = y;
+        return true;
+    }
+    RList<RBoxPoint>& handles = *list_;
+    const unsigned n = handles.length();
+    // One test: the list's length and links, every handle known, and the end handles' bits.
+    const std::uint64_t changed = static_cast<std::uint64_t>((n ^ keptCount_) | (n ^ keptKnown_)) |
+                                  (handles.version() ^ keptVersion_);
+#if defined(__SSE2__)
+    const __m128i ends = _mm_and_si128(
+        _mm_cmpeq_epi32(pairBits(s),
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(&keptEnds_[0]))),
+        _mm_cmpeq_epi32(pairBits(e),
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(&keptEnds_[2]))));
+    if ((changed | static_cast<std::uint64_t>(_mm_movemask_epi8(ends) ^ 0xFFFF)) != 0) {
+        return false;
+    }
+#else
+    const std::uint64_t ends =
+        ((bitsOf(s.xval()) ^ keptEnds_[0]) | (bitsOf(s.yval()) ^ keptEnds_[1])) |
+        ((bitsOf(e.xval()) ^ keptEnds_[2]) | (bitsOf(e.yval()) ^ keptEnds_[3]));
+    if ((changed | ends) != 0) {
+        return false;
+    }
+#endif
+    // Interval j ends at point j + 1, whose live handle is compared in the same step; the
+    // last interval ends at the end handle, whose entry compares with itself.
+    const KeptPoint* const p = keptPoints_.data();
+    const KeptPoint* const last = p + n + 1;
+#if defined(__SSE2__)
+    // The handles' bits compared as (x, y) pairs: all ones while every one matches.
+    __m128i same = _mm_set1_epi32(-1);
+#else
+    std::uint64_t diff = 0;
+#endif
+    const KeptPoint* b = p + 1;
+    double knotA = p[0].knot;
+    for (;;) {
+#if defined(__SSE2__)
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(pairBits(*b->live), keptBits(*b)));
+#else
+        diff |= movedBits(*b->live, *b);
+#endif
+        const double knotB = b->knot;
+        if (knotA <= t && t < knotB) {
+            break;
+        }
+        if (b == last) {
+            return false;
+        }
+        knotA = knotB;
+        ++b;
+    }
+    // The far neighbour shapes the segment's end tangent.
+    const KeptPoint* const c = b + 1;
+    const std::size_t j = static_cast<std::size_t>(b - (p + 1));
+    const KeptSegment& seg = keptSegments_.data()[j];
+#if defined(__SSE2__)
+    same = _mm_and_si128(same, _mm_cmpeq_epi32(pairBits(*c->live), keptBits(*c)));
+    const std::uint64_t diff = static_cast<std::uint64_t>(_mm_movemask_epi8(same) ^ 0xFFFF);
+#else
+    diff |= movedBits(*c->live, *c);
+#endif
+    if ((diff | (seg.stamp ^ keptStamp_)) != 0) {
+        return false;
+    }
+    if (n != 0) {
+        handles.placeCursor(seg.cursor, seg.cursorIndex);
+    }
+    const double span = b->knot - knotA;
+    double local = t - knotA;
+    // IS_ZERO(span, kSideZero), written out so that it inlines.
+    if (!(std::fabs(span) <= kSpanZero)) {
+        local = local / span;
+    }
+    const RCoord<double> r = seg.curve.bValue(local);
+    x = r.xval();
+    y = r.yval();
+    result_.xval() = x;
+    result_.yval() = y;
+    return true;
+}
+
+// Inlined into the envelope's mappings, which call it for every point.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void
+RGenXForm::evalKept(double t, double& x, double& y) {
+    if (!evalFast(t, x, y)) {
+        const RBoxPoint& r = evalChanged(t);
+        x = r.xval();
+        y = r.yval();
+    }
+}
