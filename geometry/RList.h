@@ -379,8 +379,10 @@ public:
 
     /// Puts the cursor on node, which must be this list's node at position index (from
     /// headNode, while version() is unchanged): the cursor state moveTo(index) would leave.
+    /// On an empty list node must be null and index 0, which leaves the list as it is.
     void placeCursor(const RListNode<T>* node, unsigned index) const {
-        assert(node != nullptr && index < static_cast<unsigned>(length_));
+        assert(node != nullptr ? index < static_cast<unsigned>(length_)
+                               : index == 0 && length_ == 0);
         current_ = const_cast<Node*>(node);
         index_ = static_cast<int>(index);
     }

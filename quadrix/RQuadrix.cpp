@@ -194,10 +194,10 @@ void RQuadrix::xform(RBoxPoint& p) {
 
 // Both parameters are taken from the inputs before either output is written, so x and y
 // may be one variable. Nothing is allocated: this runs for every control point of every
-// deformed segment. The corners-only cases (both codes 0, or both sides straight objects)
-// and two arc sides whose kept circles are current are mapped here without a call; the
-// branch through curved side objects is a separate function, so that these paths need no
-// registers saved.
+// deformed segment. The corners-only cases (both codes 0, or both sides straight objects),
+// two general sides answering from their kept tables and two arc sides whose kept circles
+// are current are mapped here without a call; the branch through curved side objects is a
+// separate function, so that these paths need no registers saved.
 void RQuadrix::xform(double& x, double& y) {
     const double px = x;
     const double py = y;
@@ -214,6 +214,26 @@ void RQuadrix::xform(double& x, double& y) {
         x = bottomX * (1 - v) + topX * v;
         y = bottomY * (1 - v) + topY * v;
         return;
+    }
+    if (code2_ >= 2 && code3_ >= 2 && s >= 0.0 && s <= 1.0) {
+        // Two general sides, each answering from its kept tables: mapThroughSides' results
+        // without its call (s in [0, 1] is their usual case, and checking it here spares
+        // each side its own check). When either declines, the branches below evaluate both
+        // again: a kept evaluation writes only what it writes every time, so repeating side
+        // 2's changes nothing.
+        RGenXForm* const side2 = static_cast<RGenXForm*>(side2_);
+        RGenXForm* const side3 = static_cast<RGenXForm*>(side3_);
+        double bx;
+        double by;
+        double ax;
+        double ay;
+        if (side2->evalInside(s, bx, by) && side3->evalInside(s, ax, ay)) {
+            const double t =
+                std::fabs(height_) > kEnvelopeZero ? 1 - (py - originY_) / height_ : 0.0;
+            x = (1 - t) * bx + t * ax;
+            y = (1 - t) * by + t * ay;
+            return;
+        }
     }
     // Both codes 1 or -1: code + 1 is 0 or 2 for each, so their OR has no other bit.
     const unsigned arcBits =

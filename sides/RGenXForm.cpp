@@ -74,7 +74,8 @@ RGenXForm::RGenXForm(RBoxPoint& start, RBoxPoint& end, int n)
     , chordLength_(1.0)
     , unitX_(0.0)
     , unitY_(0.0)
-    , keptVersion_(0) {
+    , keptVersion_(0)
+    , readyVersion_(kNotReady) {
     type_ = 4;
     // n + 1 in double: the int sum overflows for n = INT_MAX. For n = -1 there is nothing to
     // place, and the step stays 1.0 rather than dividing by zero.
@@ -108,7 +109,8 @@ RGenXForm::RGenXForm(const RGenXForm& other)
     , chordLength_(1.0)
     , unitX_(0.0)
     , unitY_(0.0)
-    , keptVersion_(0) {
+    , keptVersion_(0)
+    , readyVersion_(kNotReady) {
     growTables(list_->length());
     resetTables(list_->length());
     keepNodes(list_->length());
@@ -117,11 +119,14 @@ RGenXForm::RGenXForm(const RGenXForm& other)
 RGenXForm::~RGenXForm() {}
 
 void RGenXForm::growTables(unsigned n) {
-    const std::size_t points = static_cast<std::size_t>(n) + 2;
-    if (keptPoints_.size() < points) {
-        keptPoints_.resize(points + 1, KeptPoint{0.0, 0.0, 0.0, nullptr});
-        keptSegments_.resize(points - 1, KeptSegment{RBezier(), 0, nullptr, 0});
-        keptNodes_.resize(points - 2);
+    // Points: the start handle, the middle handles, the end handle, and three copies of
+    // the end handle closing the search (see resetTables). Segments: one per interval and
+    // two past them, which are never built.
+    const std::size_t count = n;
+    if (keptNodes_.size() < count || keptPoints_.empty()) {
+        keptPoints_.resize(count + 5, KeptPoint{0.0, 0.0, 0.0, nullptr});
+        keptSegments_.resize(count + 3, KeptSegment{RBezier(), 1.0, 0, nullptr, 0});
+        keptNodes_.resize(count);
     }
 }
 
@@ -170,7 +175,13 @@ void RGenXForm::resetTables(unsigned n) {
     keptEnd_ = e;
     keptPoints_[0] = KeptPoint{s.xval(), s.yval(), 0.0, &keptStart_};
     keptPoints_[n + 1] = KeptPoint{e.xval(), e.yval(), kLastKnot, &keptEnd_};
-    keptPoints_[n + 2] = keptPoints_[n + 1];
+    // The end handle again: the last segment's far neighbour, then the interval
+    // [-inf, inf) that closes evalInside's search for every t in [0, 1] (interval n + 1
+    // holds none: it starts at the last knot), and that interval's far neighbour. Segment
+    // n + 2 is never built, so its stamp never matches.
+    keptPoints_[n + 2] = KeptPoint{e.xval(), e.yval(), -HUGE_VAL, &keptEnd_};
+    keptPoints_[n + 3] = KeptPoint{e.xval(), e.yval(), HUGE_VAL, &keptEnd_};
+    keptPoints_[n + 4] = keptPoints_[n + 3];
 }
 
 inline double RGenXForm::keepHandle(unsigned i, const RBoxPoint& h) {
@@ -250,6 +261,16 @@ RBoxPoint& RGenXForm::eval(double t) {
 }
 
 RBoxPoint& RGenXForm::evalChanged(double t) {
+    RBoxPoint& r = evalRebuild(t);
+    const RList<RBoxPoint>& handles = *list_;
+    readyVersion_ = keptKnown_ == keptCount_ && keptCount_ == handles.length() &&
+                            keptVersion_ == handles.version()
+                        ? keptVersion_
+                        : kNotReady;
+    return r;
+}
+
+RBoxPoint& RGenXForm::evalRebuild(double t) {
     const RBoxPoint& s = *start_;
     const RBoxPoint& e = *end_;
 
@@ -313,9 +334,7 @@ RBoxPoint& RGenXForm::evalChanged(double t) {
     }
     const unsigned j = static_cast<unsigned>(found);
     KeptSegment& seg = keptSegments_[j];
-    if (n != 0) {
-        handles.placeCursor(seg.cursor, seg.cursorIndex);
-    }
+    handles.placeCursor(seg.cursor, seg.cursorIndex);
 
     const KeptPoint* p = keptPoints_.data();
     const double knotA = p[j].knot;
@@ -326,15 +345,11 @@ RBoxPoint& RGenXForm::evalChanged(double t) {
         const RCoord<double> after(p[j + 2].x, p[j + 2].y);
         seg.curve = segmentCurve(j > 0 ? &before : nullptr, RCoord<double>(p[j].x, p[j].y),
                                  RCoord<double>(p[j + 1].x, p[j + 1].y), j < n ? &after : nullptr);
+        const double span = knotB - knotA;
+        seg.divisor = IS_ZERO(span, kSideZero) ? 1.0 : span;
         seg.stamp = keptStamp_;
     }
-    const double span = knotB - knotA;
-    double local = t - knotA;
-    // IS_ZERO(span, kSideZero), written out so that it inlines.
-    if (!(std::fabs(span) <= kSideZero)) {
-        local = local / span;
-    }
-    result_ = seg.curve.bValue(local);
+    result_ = seg.curve.bValue((t - knotA) / seg.divisor);
     return result_;
 }
 

@@ -68,6 +68,7 @@ public:
 
 private:
     friend struct RQuadrixInternals;
+    friend class RQuadrix;
 
     /// eval, its point also handed back in x and y. The kept path is inline, so that the
     /// envelope's mappings evaluate a general side without a call while nothing changed.
@@ -76,12 +77,15 @@ private:
     /// or the list's structure, length and end handles as kept, every handle known, the
     /// handles up to the chosen segment's far neighbour holding their kept bits and that
     /// segment built. Writes the result point, x and y and places the cursor as eval does;
-    /// false, changing nothing, for every other case.
+    /// false, changing nothing, for every other case (a NaN t among them).
     bool evalFast(double t, double& x, double& y);
+    /// evalFast for a t in [0, 1] (so not NaN), which the envelope's forward mapping calls
+    /// directly once it has checked its parameter. Any other t is undefined behaviour.
+    bool evalInside(double t, double& x, double& y);
     /// eval when evalFast declines: checks everything, rebuilding what changed.
     RBoxPoint& evalChanged(double t);
-    /// The side tolerance (quadrix_tol::kSideZero), which a span within counts as zero.
-    static constexpr double kSpanZero = 1e-9;
+    /// evalChanged's work, before the list is marked ready for evalFast.
+    RBoxPoint& evalRebuild(double t);
     static std::uint64_t bitsOf(double v) {
         std::uint64_t u;
         std::memcpy(&u, &v, sizeof u);
@@ -124,9 +128,10 @@ private:
     // The kept tables, valid for the end handles' bit patterns in keptEnds_ (S.x, S.y, E.x,
     // E.y) and a list of keptCount_ handles. Point i + 1 is middle handle i, read and checked
     // only as far as evaluations have walked the list (keptKnown_ handles); point 0 is the
-    // start handle and points n + 1 and n + 2 the end handle (n + 2 only so that the far
-    // neighbour of the last segment can be read like any other). A segment is current when
-    // its stamp equals keptStamp_, which moves on whenever a kept point changes.
+    // start handle and points n + 1 to n + 4 the end handle (n + 2 so that the far neighbour
+    // of the last segment can be read like any other, n + 3 and n + 4 closing the search;
+    // see resetTables). A segment is current when its stamp equals keptStamp_, which moves
+    // on whenever a kept point changes.
     struct alignas(16) KeptPoint {
         double x;  // the kept value, x and y read as one pair
         double y;
@@ -135,8 +140,11 @@ private:
         // which the end-handle check covers), while the list's version is keptVersion_.
         const RCoord<double>* live;
     };
-    struct alignas(32) KeptSegment {  // 128 bytes: found by a shift
+    struct alignas(64) KeptSegment {  // 128 bytes: found by a shift
         RBezier curve;
+        // What the offset of t from the segment's first knot is divided by: the knots'
+        // span, or 1.0 (exact) for a span that counts as zero.
+        double divisor;
         std::uint64_t stamp;
         // Where reading the handles the segment needs leaves the list's cursor.
         const RListNode<RBoxPoint>* cursor;
@@ -157,6 +165,10 @@ private:
     // handles without walking the list's cursor.
     std::uint64_t keptVersion_;
     std::vector<const RListNode<RBoxPoint>*> keptNodes_;
+    // keptVersion_ while every one of the list's handles is known (kNotReady otherwise):
+    // the one value evalInside compares with the list's version.
+    static constexpr std::uint64_t kNotReady = ~std::uint64_t{0};
+    std::uint64_t readyVersion_;
 };
 
 inline std::uint64_t RGenXForm::movedBits(const RCoord<double>& h, const KeptPoint& kept) {
@@ -175,49 +187,52 @@ __attribute__((always_inline))
 #endif
 inline bool
 RGenXForm::evalFast(double t, double& x, double& y) {
-    const RBoxPoint& s = *start_;
-    const RBoxPoint& e = *end_;
+    if (t >= 0.0 && t <= 1.0) {
+        return evalInside(t, x, y);
+    }
     if (t < 0.0 || t > 1.0) {
+        const RBoxPoint& s = *start_;
+        const RBoxPoint& e = *end_;
         x = (e.xval() - s.xval()) * t + s.xval();
         y = (e.yval() - s.yval()) * t + s.yval();
         result_.xval() = x;
         result_.yval() = y;
         return true;
     }
-    RList<RBoxPoint>& handles = *list_;
-    const unsigned n = handles.length();
-    // One test: the list's length and links, every handle known, and the end handles' bits.
-    const std::uint64_t changed = static_cast<std::uint64_t>((n ^ keptCount_) | (n ^ keptKnown_)) |
-                                  (handles.version() ^ keptVersion_);
-#if defined(__SSE2__)
-    const __m128i ends = _mm_and_si128(
-        _mm_cmpeq_epi32(pairBits(s),
-                        _mm_load_si128(reinterpret_cast<const __m128i*>(&keptEnds_[0]))),
-        _mm_cmpeq_epi32(pairBits(e),
-                        _mm_load_si128(reinterpret_cast<const __m128i*>(&keptEnds_[2]))));
-    if ((changed | static_cast<std::uint64_t>(_mm_movemask_epi8(ends) ^ 0xFFFF)) != 0) {
-        return false;
-    }
-#else
-    const std::uint64_t ends =
-        ((bitsOf(s.xval()) ^ keptEnds_[0]) | (bitsOf(s.yval()) ^ keptEnds_[1])) |
-        ((bitsOf(e.xval()) ^ keptEnds_[2]) | (bitsOf(e.yval()) ^ keptEnds_[3]));
-    if ((changed | ends) != 0) {
-        return false;
-    }
+    return false;  // a NaN t, which evalChanged answers
+}
+
+#if defined(__GNUC__)
+__attribute__((always_inline))
 #endif
-    // Interval j ends at point j + 1, whose live handle is compared in the same step; the
-    // last interval ends at the end handle, whose entry compares with itself.
+inline bool
+RGenXForm::evalInside(double t, double& x, double& y) {
+    // list_ always points at middle_; the member is read without the indirection.
+    const RList<RBoxPoint>& handles = middle_;
+    // The list's links (and so its length) as kept, with every handle known.
+    if (handles.version() != readyVersion_) {
+        return false;
+    }
+    // Interval j ends at point j + 1, whose live handle is compared in the same step. Past
+    // the last interval, which ends at the end handle, the table holds the interval
+    // [-inf, inf), so the search ends for every t in [0, 1] without a bound check; its
+    // segment never counts as built. The end handles are compared with the rest: the
+    // knots depend on them, but a search through stale knots only picks a segment.
     const KeptPoint* const p = keptPoints_.data();
-    const KeptPoint* const last = p + n + 1;
 #if defined(__SSE2__)
     // The handles' bits compared as (x, y) pairs: all ones while every one matches.
-    __m128i same = _mm_set1_epi32(-1);
+    __m128i same = _mm_and_si128(
+        _mm_cmpeq_epi32(pairBits(*start_),
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(&keptEnds_[0]))),
+        _mm_cmpeq_epi32(pairBits(*end_),
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(&keptEnds_[2]))));
 #else
-    std::uint64_t diff = 0;
+    std::uint64_t diff =
+        ((bitsOf(start_->xval()) ^ keptEnds_[0]) | (bitsOf(start_->yval()) ^ keptEnds_[1])) |
+        ((bitsOf(end_->xval()) ^ keptEnds_[2]) | (bitsOf(end_->yval()) ^ keptEnds_[3]));
 #endif
     const KeptPoint* b = p + 1;
-    double knotA = p[0].knot;
+    double knotA = 0.0;  // the start handle's knot
     for (;;) {
 #if defined(__SSE2__)
         same = _mm_and_si128(same, _mm_cmpeq_epi32(pairBits(*b->live), keptBits(*b)));
@@ -228,16 +243,12 @@ RGenXForm::evalFast(double t, double& x, double& y) {
         if (knotA <= t && t < knotB) {
             break;
         }
-        if (b == last) {
-            return false;
-        }
         knotA = knotB;
         ++b;
     }
     // The far neighbour shapes the segment's end tangent.
     const KeptPoint* const c = b + 1;
-    const std::size_t j = static_cast<std::size_t>(b - (p + 1));
-    const KeptSegment& seg = keptSegments_.data()[j];
+    const KeptSegment& seg = keptSegments_.data()[b - (p + 1)];
 #if defined(__SSE2__)
     same = _mm_and_si128(same, _mm_cmpeq_epi32(pairBits(*c->live), keptBits(*c)));
     const std::uint64_t diff = static_cast<std::uint64_t>(_mm_movemask_epi8(same) ^ 0xFFFF);
@@ -247,16 +258,8 @@ RGenXForm::evalFast(double t, double& x, double& y) {
     if ((diff | (seg.stamp ^ keptStamp_)) != 0) {
         return false;
     }
-    if (n != 0) {
-        handles.placeCursor(seg.cursor, seg.cursorIndex);
-    }
-    const double span = b->knot - knotA;
-    double local = t - knotA;
-    // IS_ZERO(span, kSideZero), written out so that it inlines.
-    if (!(std::fabs(span) <= kSpanZero)) {
-        local = local / span;
-    }
-    const RCoord<double> r = seg.curve.bValue(local);
+    handles.placeCursor(seg.cursor, seg.cursorIndex);
+    const RCoord<double> r = seg.curve.bValue((t - knotA) / seg.divisor);
     x = r.xval();
     y = r.yval();
     result_.xval() = x;
