@@ -467,6 +467,47 @@ void bend(RQuadrix& q, Values& v) {
     }
 }
 
+// Kept answers at the edges of the knot search: a span within the side tolerance (its
+// offset taken undivided), a t that only an interval bounded by a NaN knot would hold (the
+// search runs past the last interval and must answer (0, 0)), and both ends of [0, 1].
+TEST(RSideCache, GeneralKeptAnswersAtTheEdgesOfTheSearch) {
+    RBoxPoint s(0, 0);
+    RBoxPoint e(10, 0);
+    RGenXForm side(s, e, 3);
+    RList<RBoxPoint>& list = side.middle();
+    list(0).moveabs(5, 1);
+    list(1).moveabs(5 + 4e-9, -1);  // knots 0.5 and 0.5 + 4e-10
+    list(2).moveabs(8, 2);
+    const double tiny[] = {0.5, 0.5 + 1e-10, 0.5 + 3e-10, 0.0, 1.0, 0.9};
+    for (int pass = 0; pass < 3; ++pass) {  // built, then kept
+        for (double t : tiny) {
+            EXPECT_TRUE(sameBits(plainGeneral(s, list, e, t), side.eval(t))) << "t = " << t;
+        }
+    }
+    list(2).xval() = kNaN;  // intervals 2 and 3 now start or end at a NaN knot
+    for (int pass = 0; pass < 3; ++pass) {
+        for (double t : {0.9, 0.2, 1.0}) {
+            EXPECT_TRUE(sameBits(plainGeneral(s, list, e, t), side.eval(t))) << "t = " << t;
+        }
+    }
+    // The same through the envelope, whose mapping evaluates both general sides itself.
+    RQuadrix q(0, 0, 10, 0, 0, 10, 10, 10, 3, 3, 0, 0, 10, 10);
+    for (int side3 = 0; side3 < 2; ++side3) {
+        RList<RBoxPoint>& m = static_cast<RGenXForm*>(q.getASide(side3 ? 3 : 2))->middle();
+        m(0).moveabs(5, side3 ? 9 : 1);
+        m(1).moveabs(5 + 4e-9, side3 ? 11 : -1);
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+        for (double x : {5.0, 5.0 + 1e-9, 5.0 + 3e-9, 0.0, 10.0, 9.0}) {
+            double mx = x;
+            double my = 4.0;
+            q.xform(mx, my);
+            EXPECT_TRUE(sameBits(plainMap(q, x, 4.0), RCoord<double>(mx, my))) << "x = " << x;
+        }
+        static_cast<RGenXForm*>(q.getASide(3))->middle()(2).yval() = pass == 0 ? kNaN : 12.0;
+    }
+}
+
 TEST(RSideCache, EnvelopeMappingMatchesFromScratch) {
     Values v(23);
     const int codes[] = {0, -2, 1, -1, 2, 3, 5, 28, 31};
