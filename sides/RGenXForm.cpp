@@ -66,16 +66,7 @@ RGenXForm::RGenXForm(RBoxPoint& start, RBoxPoint& end, int n)
     , list_(&middle_)
     , result_()
     , middle_()
-    , inverse_(0.0)
-    , keptEnds_()
-    , keptCount_(0)
-    , keptKnown_(0)
-    , keptStamp_(0)
-    , chordLength_(1.0)
-    , unitX_(0.0)
-    , unitY_(0.0)
-    , keptVersion_(0)
-    , readyVersion_(kNotReady) {
+    , inverse_(0.0) {
     type_ = 4;
     // n + 1 in double: the int sum overflows for n = INT_MAX. For n = -1 there is nothing to
     // place, and the step stays 1.0 rather than dividing by zero.
@@ -87,11 +78,7 @@ RGenXForm::RGenXForm(RBoxPoint& start, RBoxPoint& end, int n)
         const double kd = static_cast<double>(k);
         list_->add(RBoxPoint(((kd * dx) * step) + start.xval(), ((kd * dy) * step) + start.yval()));
     }
-    // Sized now: no evaluation allocates, and a list the host lengthens past this size is
-    // evaluated from scratch.
-    growTables(list_->length());
-    resetTables(list_->length());
-    keepNodes(list_->length());
+    startTables();
 }
 
 // The copy's list access must point at the copy's own list, never at the source's. The kept
@@ -101,22 +88,20 @@ RGenXForm::RGenXForm(const RGenXForm& other)
     , list_(&middle_)
     , result_(other.result_)
     , middle_(other.middle_)
-    , inverse_(other.inverse_)
-    , keptEnds_()
-    , keptCount_(0)
-    , keptKnown_(0)
-    , keptStamp_(0)
-    , chordLength_(1.0)
-    , unitX_(0.0)
-    , unitY_(0.0)
-    , keptVersion_(0)
-    , readyVersion_(kNotReady) {
-    growTables(list_->length());
-    resetTables(list_->length());
-    keepNodes(list_->length());
+    , inverse_(other.inverse_) {
+    startTables();
 }
 
 RGenXForm::~RGenXForm() {}
+
+// Sized now: no evaluation allocates, and a list the host lengthens past this size is
+// evaluated from scratch.
+void RGenXForm::startTables() {
+    const unsigned n = list_->length();
+    growTables(n);
+    resetTables(n);
+    keepNodes(n);
+}
 
 void RGenXForm::growTables(unsigned n) {
     // Points: the start handle, the middle handles, the end handle, and three copies of

@@ -102,6 +102,8 @@ private:
     /// The bit patterns of a kept point's x and y as one vector.
     static __m128i keptBits(const KeptPoint& k);
 #endif
+    /// Sizes and fills the kept tables for the list as it is (allocates; construction only).
+    void startTables();
     /// Sizes the kept tables for at least n middle handles (allocates; never during eval).
     void growTables(unsigned n);
     /// Forgets every kept table, for n middle handles (the tables hold them) and the current
@@ -150,25 +152,26 @@ private:
         const RListNode<RBoxPoint>* cursor;
         unsigned cursorIndex;
     };
-    alignas(16) std::uint64_t keptEnds_[4];  // aligned: read as two (x, y) pairs
+    alignas(16) std::uint64_t keptEnds_[4] = {};  // aligned: read as two (x, y) pairs
     RCoord<double> keptStart_;
     RCoord<double> keptEnd_;
-    unsigned keptCount_;
-    unsigned keptKnown_;
-    std::uint64_t keptStamp_;
-    double chordLength_;
-    double unitX_, unitY_;
+    unsigned keptCount_ = 0;
+    unsigned keptKnown_ = 0;
+    std::uint64_t keptStamp_ = 0;
+    double chordLength_ = 1.0;
+    double unitX_ = 0.0;
+    double unitY_ = 0.0;
     std::vector<KeptPoint> keptPoints_;
     std::vector<KeptSegment> keptSegments_;
 
     // The list's nodes as linked at list version keptVersion_, so that eval reads the
     // handles without walking the list's cursor.
-    std::uint64_t keptVersion_;
+    std::uint64_t keptVersion_ = 0;
     std::vector<const RListNode<RBoxPoint>*> keptNodes_;
     // keptVersion_ while every one of the list's handles is known (kNotReady otherwise):
     // the one value evalInside compares with the list's version.
     static constexpr std::uint64_t kNotReady = ~std::uint64_t{0};
-    std::uint64_t readyVersion_;
+    std::uint64_t readyVersion_ = kNotReady;
 };
 
 inline std::uint64_t RGenXForm::movedBits(const RCoord<double>& h, const KeptPoint& kept) {
