@@ -53,32 +53,19 @@ bool clearlyBent(const RCoord<double>& a, const RCoord<double>& b, const RCoord<
     return cross * cross > bound * bound * (abx * abx + aby * aby);
 }
 
-/// The correctly rounded square root, as std::sqrt gives it, without the error-reporting
-/// branch the compiler puts around std::sqrt. Every root here is of a sum of squares (or a
-/// NaN), never of a negative number, where the two would differ.
-inline double root(double v) {
-#if defined(__GNUC__) && defined(__SSE2__) && defined(__x86_64__)
-    double r = v;
-    __asm__("sqrtsd %0, %0" : "+x"(r));
-    return r;
-#else
-    return std::sqrt(v);
-#endif
-}
-
-/// RVector::length, with root.
+/// RVector::length, with roundedSqrt.
 inline double length(const RVector<double>& v) {
-    return root(v.xval() * v.xval() + v.yval() * v.yval());
+    return roundedSqrt(v.xval() * v.xval() + v.yval() * v.yval());
 }
 
-/// RCoord::distance, with root.
+/// RCoord::distance, with roundedSqrt.
 inline double distance(const RCoord<double>& p, const RCoord<double>& q) {
     const double dx = p.xval() - q.xval();
     const double dy = p.yval() - q.yval();
-    return root(dx * dx + dy * dy);
+    return roundedSqrt(dx * dx + dy * dy);
 }
 
-/// RVector::normalize, with root: (0, 0) for a zero or non-finite length.
+/// RVector::normalize, with roundedSqrt: (0, 0) for a zero or non-finite length.
 inline RVector<double> normalize(const RVector<double>& v) {
     const double len = length(v);
     if (!(len > 0) || !std::isfinite(len)) {

@@ -10,6 +10,7 @@
 
 #include "geometry/RApi.h"
 #include "geometry/RBoxPoint.h"
+#include "geometry/RGeomUtil.h"
 #include "sides/RBaseXForm.h"
 
 /**
@@ -82,20 +83,6 @@ private:
 #if defined(__SSE2__)
     __m128i sameHandles() const;
 #endif
-    /// The correctly rounded square root, as std::sqrt gives it, without the error-reporting
-    /// branch the compiler puts around std::sqrt (the roots taken here are never of a
-    /// negative number, where the two would differ).
-    static double root(double v) {
-#if defined(__GNUC__) && defined(__SSE2__) && defined(__x86_64__)
-        // The bare instruction: through the intrinsics the compiler also clears the upper
-        // half of the register first.
-        double r = v;
-        __asm__("sqrtsd %0, %0" : "+x"(r));
-        return r;
-#else
-        return std::sqrt(v);
-#endif
-    }
     /// v with its sign bit flipped when the side is flipped (exactly -v then), else v.
     double flipSign(double v) const {
 #if defined(__SSE2__)
@@ -213,12 +200,12 @@ RCirXForm::evalCurrent(double t, double& x, double& y) {
     if (onCircle_) {
         const double dx = p1x - midX_;
         const double dy = p1y - midY_;
-        const double d = root(dx * dx + dy * dy);
+        const double d = roundedSqrt(dx * dx + dy * dy);
         // The absolute value keeps the root defined for parameters whose chord point lies
         // farther from the chord's middle than the radius (the inverse search goes to +-300).
         // Negated for a flipped side by flipping the sign bit, as negation does, but
         // without a branch.
-        const double h = flipSign(root(std::fabs(radiusSq_ - d * d)));
+        const double h = flipSign(roundedSqrt(std::fabs(radiusSq_ - d * d)));
         const double f = (h - midToCentre_) / pushLength_;
         x = p1x + pushX_ * f;
         y = p1y + pushY_ * f;
@@ -246,8 +233,8 @@ RCirXForm::evalCurrentPair(double t) {
     if (onCircle_) {
         const __m128d dxy = _mm_sub_pd(p1, _mm_load_pd(&midX_));
         const __m128d sq = _mm_mul_pd(dxy, dxy);
-        const double d = root(_mm_cvtsd_f64(sq) + _mm_cvtsd_f64(_mm_unpackhi_pd(sq, sq)));
-        const double h = flipSign(root(std::fabs(radiusSq_ - d * d)));
+        const double d = roundedSqrt(_mm_cvtsd_f64(sq) + _mm_cvtsd_f64(_mm_unpackhi_pd(sq, sq)));
+        const double h = flipSign(roundedSqrt(std::fabs(radiusSq_ - d * d)));
         const double f = (h - midToCentre_) / pushLength_;
         xy = _mm_add_pd(p1, _mm_mul_pd(_mm_load_pd(&pushX_), _mm_set1_pd(f)));
     } else if (!centreFound_) {
