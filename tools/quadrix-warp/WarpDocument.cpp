@@ -498,7 +498,7 @@ bool SvgArtwork::addShape(pugi::xml_node node, const std::string& kind,
         }
         return v;
     };
-    // rx and ry: absent, "auto" or negative take the other one's value, else 0.
+    // One radius; absent, "auto" or negative counts as not given (0).
     auto radius = [&](const char* name, bool& given) {
         const pugi::xml_attribute a = node.attribute(name);
         given = false;
@@ -514,6 +514,17 @@ bool SvgArtwork::addShape(pugi::xml_node node, const std::string& kind,
         given = v >= 0;
         return given ? v : 0.0;
     };
+    // rx and ry, rx read first: one not given takes the other's value, both not given are 0.
+    auto radii = [&](double& rx, double& ry) {
+        bool hasRx = false, hasRy = false;
+        rx = radius("rx", hasRx);
+        ry = radius("ry", hasRy);
+        if (hasRx && !hasRy) {
+            ry = rx;
+        } else if (hasRy && !hasRx) {
+            rx = ry;
+        }
+    };
 
     Geom::PathVector outline;
     if (kind == "path") {
@@ -525,13 +536,8 @@ bool SvgArtwork::addShape(pugi::xml_node node, const std::string& kind,
     } else if (kind == "rect") {
         const double x = length("x", 0), y = length("y", 0);
         const double w = length("width", 0), h = length("height", 0);
-        bool hasRx = false, hasRy = false;
-        double rx = radius("rx", hasRx), ry = radius("ry", hasRy);
-        if (hasRx && !hasRy) {
-            ry = rx;
-        } else if (hasRy && !hasRx) {
-            rx = ry;
-        }
+        double rx = 0, ry = 0;
+        radii(rx, ry);
         rx = std::min(rx, w / 2);
         ry = std::min(ry, h / 2);
         if (!unplaceable && w > 0 && h > 0) {
@@ -544,13 +550,8 @@ bool SvgArtwork::addShape(pugi::xml_node node, const std::string& kind,
         }
     } else if (kind == "ellipse") {
         const double cx = length("cx", 0), cy = length("cy", 0);
-        bool hasRx = false, hasRy = false;
-        double rx = radius("rx", hasRx), ry = radius("ry", hasRy);
-        if (hasRx && !hasRy) {
-            ry = rx;
-        } else if (hasRy && !hasRx) {
-            rx = ry;
-        }
+        double rx = 0, ry = 0;
+        radii(rx, ry);
         if (!unplaceable && rx > 0 && ry > 0) {
             outline = ellipsePath(cx, cy, rx, ry);
         }

@@ -26,6 +26,18 @@ bool finiteHandles(RQuadrix& q) {
             return false;
         }
     }
+    for (const RBoxPoint* p : middleHandles(q)) {
+        if (!finitePoint(p)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<const RBoxPoint*> middleHandles(RQuadrix& q) {
+    std::vector<const RBoxPoint*> out;
     int code3 = 0, code2 = 0;
     q.getBridgeFlags(code3, code2);
     const int sides[2] = {3, 2};
@@ -33,15 +45,11 @@ bool finiteHandles(RQuadrix& q) {
     for (int k = 0; k < 2; ++k) {
         const int n = codes[k] == 1 || codes[k] == -1 ? 1 : (codes[k] >= 2 ? codes[k] : 0);
         for (int i = 0; i < n; ++i) {
-            if (!finitePoint(q.getSideHandle(sides[k], i))) {
-                return false;
-            }
+            out.push_back(q.getSideHandle(sides[k], i));
         }
     }
-    return true;
+    return out;
 }
-
-}  // namespace
 
 std::string presetNameList() {
     std::string names;

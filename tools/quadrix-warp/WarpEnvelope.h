@@ -4,7 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+class RBoxPoint;
 class RQuadrix;
 
 namespace warp {
@@ -19,6 +21,10 @@ struct Box {
     double w = 0;
     double h = 0;
 };
+
+/// Every middle handle q's side codes give, side 3's first, each side's in list order; an
+/// entry is null where the envelope has no such handle.
+std::vector<const RBoxPoint*> middleHandles(RQuadrix& q);
 
 /// The preset names, comma-separated, in the library's order.
 std::string presetNameList();

@@ -93,18 +93,11 @@ void drawShapes(cairo_t* cr, const View& v, const SvgArtwork& art, bool bent) {
     }
 }
 
-std::vector<Geom::Point> middleHandles(RQuadrix& q) {
+std::vector<Geom::Point> middleHandlePoints(RQuadrix& q) {
     std::vector<Geom::Point> out;
-    int code3 = 0, code2 = 0;
-    q.getBridgeFlags(code3, code2);
-    const int sides[2] = {3, 2};
-    const int codes[2] = {code3, code2};
-    for (int k = 0; k < 2; ++k) {
-        const int n = codes[k] == 1 || codes[k] == -1 ? 1 : (codes[k] >= 2 ? codes[k] : 0);
-        for (int i = 0; i < n; ++i) {
-            if (const RBoxPoint* p = q.getSideHandle(sides[k], i)) {
-                out.emplace_back(p->xval(), p->yval());
-            }
+    for (const RBoxPoint* p : middleHandles(q)) {
+        if (p != nullptr) {
+            out.emplace_back(p->xval(), p->yval());
         }
     }
     return out;
@@ -131,7 +124,7 @@ void renderPreview(const AtomicFile& file, const SvgArtwork& art, RQuadrix& q, c
         const RBoxPoint* p = q.getCornerHandle(i);
         (i < 4 ? corners : sideMids).emplace_back(p->xval(), p->yval());
     }
-    std::vector<Geom::Point> middles = middleHandles(q);
+    std::vector<Geom::Point> middles = middleHandlePoints(q);
 
     Geom::OptRect view(Geom::Rect(Geom::Point(x0, y0), Geom::Point(x1, y1)));
     for (const auto& e : edges) {
