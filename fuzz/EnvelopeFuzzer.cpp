@@ -245,13 +245,13 @@ void checkForward(RQuadrix& q, FuzzInput& in) {
     double x = p.xval();
     double y = p.yval();
     within(plainBudget(q), "xform(x, y)", [&] { q.xform(x, y); });
-    FUZZ_CHECK(sameBits(a, RBoxPoint(x, y)), "xform of a point and of two doubles differ");
+    FUZZ_CHECK(sameValue(a, RBoxPoint(x, y)), "xform of a point and of two doubles differ");
     // One variable for both coordinates: both inputs are read before either is written.
     double v = p.xval();
     within(plainBudget(q), "xform(v, v)", [&] { q.xform(v, v); });
     RBoxPoint pv(p.xval(), p.xval());
     within(plainBudget(q), "xform(point)", [&] { q.xform(pv); });
-    FUZZ_CHECK(sameBits(v, pv.yval()), "xform(v, v) aliasing");
+    FUZZ_CHECK(sameValue(v, pv.yval()), "xform(v, v) aliasing");
 }
 
 // One public operation built on the search, checked against the counted search's answer
@@ -266,7 +266,7 @@ void checkInverse(RQuadrix& q, const RBoxPoint& p, int which) {
             double ps = 0.0;
             double pt = 0.0;
             within(searchBudget(q), "inverseTs", [&] { q.inverseTs(a, ps, pt); });
-            FUZZ_CHECK(sameBits(ps, s) && sameBits(pt, t),
+            FUZZ_CHECK(sameValue(ps, s) && sameValue(pt, t),
                        "counted and public inverse searches disagree");
             FUZZ_CHECK(sameBits(a, p), "inverseTs changed its point");
             break;
@@ -626,7 +626,7 @@ void checkXformEnvelope(RQuadrix& q, RQuadrix& other, FuzzInput& in) {
     const std::vector<RBoxPoint*> now = destinationPoints(target);
     FUZZ_CHECK(now.size() == images.size(), "xform(envelope) changed the handle count");
     for (std::size_t i = 0; i < now.size(); ++i) {
-        FUZZ_CHECK(sameBits(*now[i], images[i]), "xform(envelope) image");
+        FUZZ_CHECK(sameValue(*now[i], images[i]), "xform(envelope) image");
     }
     const EnvelopeState after(target);
     for (int i = 4; i < 8; ++i) {
@@ -748,7 +748,7 @@ void checkMoveBox(const Values& values, FuzzInput& in) {
     RBoxPoint b2(p);
     within(budget, "box xform(point)", [&] { box->xform(b1); });
     twin->xform(b2);
-    FUZZ_CHECK(sameBits(b1, b2), "a move-only box maps points as an envelope does");
+    FUZZ_CHECK(sameValue(b1, b2), "a move-only box maps points as an envelope does");
     RMoveBox copy(*box);
     FUZZ_CHECK(copy.hit(p.xval(), p.yval(), tol).isHit() == 0, "a copied box was hit");
 }

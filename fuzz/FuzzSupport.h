@@ -40,8 +40,8 @@ inline bool sameBits(const RCoord<double>& a, const RCoord<double>& b) {
     return sameBits(a.xval(), b.xval()) && sameBits(a.yval(), b.yval());
 }
 
-/// Equal bit for bit, or both NaN: for results recomputed here, whose NaN payload may depend
-/// on operand order.
+/// Equal bit for bit, or both NaN: for computed results. The library promises NaN, never its
+/// sign or payload, which depend on operand order and on the compiler's choices.
 inline bool sameValue(double a, double b) {
     return sameBits(a, b) || (std::isnan(a) && std::isnan(b));
 }
