@@ -72,8 +72,8 @@ TEST(WarpDocument, BendsEveryShapeOntoTheImageOfItsOutline) {
         // shapes.svg's background fills the box: rounding on its right edge once went past
         // a general side's end, where the side jumps to its chord, and the deformation gave
         // up there.
-        for (const std::string& w : art.warnings()) {
-            EXPECT_EQ(w.find("subdivision limit"), std::string::npos) << w;
+        for (const warp::Warning& w : art.warnings()) {
+            EXPECT_EQ(w.message.find("subdivision limit"), std::string::npos) << w.message;
         }
         for (const warp::Shape& s : art.shapes()) {
             SCOPED_TRACE(std::string("line ") + std::to_string(s.line));
@@ -97,21 +97,23 @@ TEST(WarpDocument, BendsEveryShapeOntoTheImageOfItsOutline) {
     }
 }
 
-// A group drops its transform only when all it holds is bent; otherwise it keeps it and its
-// bent shapes are written in its frame.
-TEST(WarpDocument, BakesGroupTransformsOnlyWhenEverythingInsideIsBent) {
+// Every element keeps its transform, and a bent outline is written in its shape's own
+// coordinates, so that strokes and paints defined there stay attached.
+TEST(WarpDocument, KeepsTransformsAndWritesOutlinesInTheirOwnCoordinates) {
     const std::string dir = warp_test::freshScratch();
     const std::string in =
         writeDoc(dir, "groups.svg",
                  std::string(kHead) +
-                     "<g id=\"baked\" transform=\"translate(10 0)\">"
+                     "<g id=\"moved\" transform=\"translate(10 0)\">"
                      "<rect x=\"0\" y=\"0\" width=\"40\" height=\"20\"/></g>\n"
-                     "<g id=\"kept\" transform=\"translate(100 50) scale(2)\">"
-                     "<rect id=\"r\" x=\"0\" y=\"0\" width=\"40\" height=\"20\"/>"
+                     "<g id=\"scaled\" transform=\"translate(100 50) scale(2)\">"
+                     "<rect id=\"r\" x=\"0\" y=\"0\" width=\"40\" height=\"20\" "
+                     "transform=\"scale(1 0)\"/>"
+                     "<rect id=\"s\" x=\"0\" y=\"0\" width=\"40\" height=\"20\"/>"
                      "<text>label</text></g>\n"
                      "</svg>\n");
     warp::SvgArtwork art(in);
-    ASSERT_EQ(art.shapes().size(), 2u);
+    ASSERT_EQ(art.shapes().size(), 3u);
     // The box spans both groups in the root's user space: x from 10 to 180, y 0 to 90.
     const Geom::OptRect bounds = art.bounds();
     EXPECT_DOUBLE_EQ(bounds->left(), 10);
@@ -128,26 +130,30 @@ TEST(WarpDocument, BakesGroupTransformsOnlyWhenEverythingInsideIsBent) {
     }
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_file(out.c_str()));
-    const pugi::xml_node baked = doc.find_node(
-        [](pugi::xml_node n) { return std::string(n.attribute("id").value()) == "baked"; });
-    const pugi::xml_node kept = doc.find_node(
-        [](pugi::xml_node n) { return std::string(n.attribute("id").value()) == "kept"; });
-    EXPECT_FALSE(baked.attribute("transform"));
-    EXPECT_STREQ(kept.attribute("transform").value(), "translate(100 50) scale(2)");
-    // Through the flat envelope the outlines keep their places: in the root's frame for the
-    // baked group, in the kept group's own frame for the other (with a decimal more, as that
-    // frame is scaled up by 2).
-    EXPECT_STREQ(baked.child("path").attribute("d").value(),
-                 "M 10 0 C 23.3333 0 36.6667 0 50 0 C 50 6.6667 50 13.3333 50 20 "
-                 "C 36.6667 20 23.3333 20 10 20 C 10 13.3333 10 6.6667 10 0 Z");
-    const pugi::xml_node r = kept.child("path");
-    EXPECT_STREQ(r.attribute("id").value(), "r");
-    EXPECT_STREQ(r.attribute("d").value(),
+    auto byId = [&](const char* id) {
+        return doc.find_node(
+            [&](pugi::xml_node n) { return std::string(n.attribute("id").value()) == id; });
+    };
+    EXPECT_STREQ(byId("moved").attribute("transform").value(), "translate(10 0)");
+    EXPECT_STREQ(byId("scaled").attribute("transform").value(), "translate(100 50) scale(2)");
+    // Through the flat envelope the outlines keep their places in their own frames (with a
+    // decimal more where the frame is scaled up by 2).
+    EXPECT_STREQ(byId("moved").child("path").attribute("d").value(),
+                 "M 0 0 C 13.3333 0 26.6667 0 40 0 C 40 6.6667 40 13.3333 40 20 "
+                 "C 26.6667 20 13.3333 20 0 20 C 0 13.3333 0 6.6667 0 0 Z");
+    const pugi::xml_node s = byId("s");
+    EXPECT_STREQ(s.name(), "path");
+    EXPECT_STREQ(s.attribute("d").value(),
                  "M 0 0 C 13.33333 0 26.66667 0 40 0 C 40 6.66667 40 13.33333 40 20 "
                  "C 26.66667 20 13.33333 20 0 20 C 0 13.33333 0 6.66667 0 0 Z");
-    EXPECT_FALSE(r.attribute("x"));
-    EXPECT_FALSE(r.attribute("width"));
-    EXPECT_TRUE(kept.child("text"));
+    EXPECT_FALSE(s.attribute("x"));
+    EXPECT_FALSE(s.attribute("width"));
+    // A singular transform of its own is baked into the outline, in the parent's frame.
+    const pugi::xml_node r = byId("r");
+    EXPECT_FALSE(r.attribute("transform"));
+    EXPECT_EQ(std::string(r.attribute("d").value()).find("M 0 0 C 13.33333 0 26.66667 0 40 0"), 0u)
+        << r.attribute("d").value();
+    EXPECT_TRUE(byId("scaled").child("text"));
 }
 
 TEST(WarpDocument, TurnsEveryShapeIntoItsOutline) {
@@ -200,11 +206,12 @@ TEST(WarpDocument, LeavesWhatDrawsNothingOrCannotBePlaced) {
     // are reported, an empty shape is not.
     EXPECT_EQ(art.shapes().size(), 2u);
     ASSERT_EQ(art.warnings().size(), 2u);
-    EXPECT_NE(art.warnings()[0].find(":3: <rect>: left as it is: width=\"50%\""), std::string::npos)
-        << art.warnings()[0];
-    EXPECT_NE(art.warnings()[1].find(":6: <rect>: left as it is: its transforms squash it"),
+    EXPECT_NE(art.warnings()[0].message.find(":3: <rect>: left as it is: width=\"50%\""),
               std::string::npos)
-        << art.warnings()[1];
+        << art.warnings()[0].message;
+    EXPECT_NE(art.warnings()[1].message.find(":6: <rect>: left as it is: its transforms squash it"),
+              std::string::npos)
+        << art.warnings()[1].message;
 }
 
 TEST(WarpDocument, NamesTheFileLineAndOffsetOfBadInput) {
@@ -261,7 +268,9 @@ void bendAndReload(const std::string& path, const char* preset, double amount,
     warp::presetEnvelope(q, preset, amount, art.envelopeBox());
     art.bend(q, 0.01);
     if (warnings != nullptr) {
-        *warnings = art.warnings();
+        for (const warp::Warning& w : art.warnings()) {
+            warnings->push_back(w.message);
+        }
     }
     warp::AtomicFile file(path + ".out.svg");
     art.save(file);
@@ -311,8 +320,8 @@ TEST(WarpDocument, WidensTheViewToShowTheBentArtwork) {
 }
 
 // Markup that editors write: entities declared in the doctype (Illustrator's xmlns), lines
-// and straight paths that must stay unfilled when bent, style sheets that select by element type,
-// clip paths that are not bent.
+// and straight paths that must stay unfilled when bent, style sheets that select by element
+// type, clip paths bent with what they clip.
 TEST(WarpDocument, KeepsEditorMarkupWorking) {
     const std::string dir = warp_test::freshScratch();
     const std::string path =
@@ -339,14 +348,14 @@ TEST(WarpDocument, KeepsEditorMarkupWorking) {
     const pugi::xml_node root = doc.document_element();
     EXPECT_STREQ(root.attribute("xmlns").value(), "http://www.w3.org/2000/svg");
     EXPECT_STREQ(root.child_value("title"), "Quadrix & co");
-    // The rect, the line, the circle and the path are bent; the clip's rect is not. The
-    // line and the straight path stay unfilled, the others keep their fill.
-    EXPECT_EQ(doc.select_nodes("//path").size(), 4u);
+    // The rect, the line, the circle, the path and the clip's rect are bent. The line and
+    // the straight path stay unfilled, the others keep their fill.
+    EXPECT_EQ(doc.select_nodes("//path").size(), 5u);
     EXPECT_STREQ(doc.select_node("//path[@id='rule']").node().attribute("fill").value(), "none");
     EXPECT_FALSE(doc.select_node("//path[@class='box']").node().attribute("fill"));
     const pugi::xml_node line = doc.select_node("//path[@class='line']").node();
-    EXPECT_STREQ(line.attribute("fill").value(), "none");
-    EXPECT_STREQ(line.attribute("style").value(), "fill:red;fill:none");
+    EXPECT_FALSE(line.attribute("fill"));
+    EXPECT_STREQ(line.attribute("style").value(), "fill:none");
 
     std::string all;
     for (const std::string& w : warnings) {
@@ -356,8 +365,6 @@ TEST(WarpDocument, KeepsEditorMarkupWorking) {
               std::string::npos)
         << all;
     EXPECT_EQ(all.find("bent <line>"), std::string::npos) << ".line is a class, not a type";
-    EXPECT_NE(all.find("editor.svg:12: <g>: its clip path or mask is not bent"), std::string::npos)
-        << all;
 
     // A Latin-1 file is written in UTF-8, and says so.
     const std::string latin = writeDoc(dir, "latin.svg",

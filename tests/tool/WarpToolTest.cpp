@@ -93,9 +93,10 @@ TEST(WarpTool, BendsTheSamplesInsideTheEnvelope) {
         ASSERT_TRUE(in.load_file(sample(c.file).c_str()));
         const pugi::xml_parse_result parsed = doc.load_file(out.c_str());
         ASSERT_TRUE(parsed) << parsed.description();
-        for (const char* unbent : {"text", "use", "image", "title", "defs"}) {
+        for (const char* unbent : {"text", "image", "title", "defs"}) {
             EXPECT_EQ(countElements(doc, unbent), countElements(in, unbent)) << unbent;
         }
+        EXPECT_EQ(countElements(doc, "use"), 0) << "every clone is expanded into a bent copy";
         for (const char* shape : {"rect", "circle", "ellipse", "line", "polyline", "polygon"}) {
             for (pugi::xpath_node x : doc.select_nodes((std::string("//") + shape).c_str())) {
                 EXPECT_TRUE(inReference(x.node())) << "a <" << shape << "> is left unbent";
@@ -117,7 +118,6 @@ TEST(WarpTool, BendsTheSamplesInsideTheEnvelope) {
             if (inReference(p)) {
                 continue;
             }
-            EXPECT_FALSE(p.attribute("transform")) << "a bent shape keeps its transform";
             Geom::PathVector pv;
             ASSERT_TRUE(warp::parsePathData(p.attribute("d").value(), pv, nullptr));
             for (const warp::Subpath& sub : warp::toCubicSubpaths(pv, toRoot(p), 1e-3)) {
@@ -147,8 +147,7 @@ TEST(WarpTool, ReportsWhatItLeavesUnbentAndCarriesTheRestThrough) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string file = sample("shapes.svg");
     for (const std::string w :
-         {":43: <text>: left as it is: text is not bent", ":45: <use>: left as it is",
-          ":46: <image>: left as it is", "transforms that scale or shear were baked into"}) {
+         {":43: <text>: left as it is: text is not bent", ":46: <image>: left as it is"}) {
         EXPECT_NE(
             r.err.find("quadrix-warp: warning: " + (w[0] == ':' ? file + w : file + ": " + w)),
             std::string::npos)
@@ -158,10 +157,13 @@ TEST(WarpTool, ReportsWhatItLeavesUnbentAndCarriesTheRestThrough) {
     const std::string text = readFile(out);
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(text.c_str()));
-    // The group with the text keeps its transform, the all-bent one loses it.
+    // Every group keeps its transform; the symbol's clone is expanded into a bent copy.
     EXPECT_STREQ(doc.select_node("//g[@id='label']").node().attribute("transform").value(),
                  "translate(380 340) scale(0.8)");
-    EXPECT_FALSE(doc.select_node("//g[@id='tilted']").node().attribute("transform"));
+    EXPECT_STREQ(doc.select_node("//g[@id='tilted']").node().attribute("transform").value(),
+                 "translate(120 330) rotate(-12)");
+    EXPECT_EQ(r.err.find("<use>"), std::string::npos) << r.err;
+    EXPECT_FALSE(doc.select_node("//use"));
     // What is not bent comes through as it was: the editor's element, the comments, the
     // gradient, the symbol's circle, the path's own attributes.
     EXPECT_NE(text.find("<ed:settings grid=\"10\" snap=\"true\"/>"), std::string::npos);

@@ -3,14 +3,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <map>
 #include <utility>
 
 #include "WarpError.h"
+#include "WarpLoad.h"
+#include "WarpStyle.h"
+#include "WarpText.h"
 #include "deform/RBezierDeform.h"
 #include "geometry/RBezier.h"
 #include "geometry/RBezierCurve.h"
@@ -19,9 +20,18 @@
 #include "quadrix/RQuadrix.h"
 
 namespace warp {
+
 namespace {
 
 const char* const kSvgNamespace = "http://www.w3.org/2000/svg";
+const char* const kSodipodiNamespace = "http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd";
+const char* const kInkscapeNamespace = "http://www.inkscape.org/namespaces/inkscape";
+
+// Copies made for references: bounds on nesting and on the elements created, far above
+// what real files use (an icon sheet of a thousand clones) and far below what a file built
+// to explode would take.
+constexpr int kMaxUseDepth = 32;
+constexpr std::size_t kMaxCopiedElements = 200000;
 
 bool oneOf(const std::string& s, std::initializer_list<const char*> names) {
     for (const char* n : names) {
@@ -36,294 +46,332 @@ bool isShape(const std::string& local) {
     return oneOf(local, {"path", "rect", "circle", "ellipse", "line", "polyline", "polygon"});
 }
 
-// Elements that draw where they stand but are not bent: they keep their group's transform.
-bool drawsUnbent(const std::string& local) {
-    return oneOf(local, {"text", "use", "image", "foreignObject", "svg", "switch", "video",
-                         "canvas", "iframe"});
+// Elements whose content is drawn only where something refers to it.
+bool isTemplate(const std::string& local) {
+    return oneOf(local, {"defs", "symbol", "pattern", "marker", "clipPath", "mask",
+                         "linearGradient", "radialGradient", "filter", "style", "script",
+                         "metadata", "title", "desc", "font", "font-face", "cursor", "view"});
 }
 
-const char* unbentReason(const std::string& local) {
-    if (local == "text") {
-        return "text is not bent (convert it to paths to bend it)";
+// Every attribute that describes a shape's geometry, whatever its kind: a converted shape
+// loses all of them (editors write a d beside a circle's cx, cy and r).
+const char* const kGeometryAttributes[] = {"d",  "x",  "y",      "width",     "height", "rx",
+                                           "ry", "cx", "cy",     "r",         "x1",     "y1",
+                                           "x2", "y2", "points", "pathLength"};
+
+std::string trimmed(const std::string& s) {
+    std::size_t a = 0;
+    std::size_t b = s.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) {
+        ++a;
     }
-    if (local == "use") {
-        return "a reused element is not bent (unlink the clone to bend it)";
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) {
+        --b;
     }
-    if (local == "image") {
-        return "a raster image is not bent";
-    }
-    return "its content is not bent";
+    return s.substr(a, b - a);
 }
 
-std::vector<const char*> geometryAttributes(const std::string& kind) {
-    if (kind == "rect") {
-        return {"x", "y", "width", "height", "rx", "ry"};
+// The id that a url(#id) reference names, "" for none or an external reference.
+std::string urlId(const std::string& value) {
+    const std::size_t open = value.find("url(");
+    if (open == std::string::npos) {
+        return std::string();
     }
-    if (kind == "circle") {
-        return {"cx", "cy", "r"};
+    const std::size_t close = value.find(')', open);
+    if (close == std::string::npos) {
+        return std::string();
     }
-    if (kind == "ellipse") {
-        return {"cx", "cy", "rx", "ry"};
+    std::string inner = trimmed(value.substr(open + 4, close - open - 4));
+    if (inner.size() >= 2 && (inner.front() == '"' || inner.front() == '\'') &&
+        inner.back() == inner.front()) {
+        inner = trimmed(inner.substr(1, inner.size() - 2));
     }
-    if (kind == "line") {
-        return {"x1", "y1", "x2", "y2"};
-    }
-    if (kind == "polyline" || kind == "polygon") {
-        return {"points"};
-    }
-    return {"d"};
+    return inner.size() > 1 && inner[0] == '#' ? inner.substr(1) : std::string();
 }
 
-// The namespace bound to prefix ("" for the default one) at node, or null when none is.
-const char* lookupNamespace(pugi::xml_node node, const std::string& prefix) {
-    const std::string attr = prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix;
-    for (pugi::xml_node n = node; n; n = n.parent()) {
-        if (n.type() == pugi::node_element) {
-            const pugi::xml_attribute a = n.attribute(attr.c_str());
-            if (a) {
-                return a.value();
+// Sets property name on node where it is declared: in the style attribute when that
+// declares it, else as a presentation attribute.
+void setProperty(pugi::xml_node node, const char* name, const std::string& value) {
+    pugi::xml_attribute style = node.attribute("style");
+    if (style) {
+        const auto declarations = styleDeclarations(style.value());
+        bool found = false;
+        std::string rebuilt;
+        for (const auto& d : declarations) {
+            if (!rebuilt.empty()) {
+                rebuilt += ';';
             }
+            rebuilt += d.first + ':' + (d.first == name ? value : d.second);
+            found = found || d.first == name;
+        }
+        if (found) {
+            style.set_value(rebuilt.c_str());
+            return;
         }
     }
-    return nullptr;
+    pugi::xml_attribute a = node.attribute(name);
+    (a ? a : node.append_attribute(name)).set_value(value.c_str());
 }
 
-// Whether node is an SVG element, its local name in local. An unprefixed element in a file
-// that declares no namespace at all is taken as SVG, as hand-written files often omit it.
-bool svgElement(pugi::xml_node node, std::string& local) {
-    const std::string name = node.name();
-    const std::size_t colon = name.find(':');
-    const std::string prefix = colon == std::string::npos ? std::string() : name.substr(0, colon);
-    local = colon == std::string::npos ? name : name.substr(colon + 1);
-    const char* ns = lookupNamespace(node, prefix);
-    if (ns == nullptr) {
-        return prefix.empty();
+// The local part of a qualified name, and its prefix ("" for none).
+std::pair<std::string, std::string> splitName(const char* qualified) {
+    const char* colon = std::strchr(qualified, ':');
+    if (colon == nullptr) {
+        return {std::string(), qualified};
     }
-    return std::strcmp(ns, kSvgNamespace) == 0;
+    return {std::string(qualified, colon), std::string(colon + 1)};
 }
 
-std::string squeeze(const char* s) {
-    std::string out;
-    for (; *s; ++s) {
-        if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r') {
-            out += *s;
-        }
-    }
-    return out;
+std::string withPrefixOf(pugi::xml_node node, const char* local) {
+    const std::string prefix = splitName(node.name()).first;
+    return prefix.empty() ? std::string(local) : prefix + ":" + local;
 }
 
-bool refersToUrl(pugi::xml_node node) {
-    for (const char* name : {"fill", "stroke", "clip-path", "mask", "filter", "style"}) {
-        if (std::strstr(node.attribute(name).value(), "url(") != nullptr) {
-            return true;
-        }
-    }
-    return false;
+bool finitePoint(const Geom::Point& p) {
+    return std::isfinite(p[Geom::X]) && std::isfinite(p[Geom::Y]);
 }
 
-const char* const kClipped =
-    ": its clip path or mask is not bent and may hide parts of the bent artwork";
-
-// Whether node clips or masks what it draws (clip-path or mask, as an attribute or in its
-// style attribute).
-bool clipsOrMasks(pugi::xml_node node) {
-    for (const char* name : {"clip-path", "mask"}) {
-        if (std::strstr(node.attribute(name).value(), "url(") != nullptr) {
-            return true;
-        }
-    }
-    const std::string style = squeeze(node.attribute("style").value());
-    for (const char* property : {"clip-path:url(", "mask:url("}) {
-        const std::size_t at = style.find(property);
-        if (at != std::string::npos && (at == 0 || style[at - 1] == ';')) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Whether every subpath lies on one straight line, so that its fill covers no area.
-bool coversNoArea(const std::vector<Subpath>& subpaths) {
-    for (const Subpath& sub : subpaths) {
-        std::vector<Geom::Point> points{sub.start};
-        for (const Cubic& c : sub.segments) {
-            points.insert(points.end(), c.p, c.p + 4);
-        }
-        Geom::Point far = sub.start;
-        for (const Geom::Point& p : points) {
-            if (Geom::distance(p, sub.start) > Geom::distance(far, sub.start)) {
-                far = p;
-            }
-        }
-        const Geom::Point d = far - sub.start;
-        const double length = Geom::L2(d);
-        for (const Geom::Point& p : points) {
-            if (std::fabs(Geom::cross(d, p - sub.start)) > 1e-9 * length * length) {
-                return false;
-            }
+bool finiteAffine(const Geom::Affine& m) {
+    for (int i = 0; i < 6; ++i) {
+        if (!std::isfinite(m[i])) {
+            return false;
         }
     }
     return true;
 }
 
-bool nearlyRigid(const Geom::Affine& m) {
-    // Orthonormal columns: no scaling, no shear.
-    const double a = m[0], b = m[1], c = m[2], d = m[3];
-    return std::fabs(a * a + b * b - 1) < 1e-9 && std::fabs(c * c + d * d - 1) < 1e-9 &&
-           std::fabs(a * c + b * d) < 1e-9;
+// Invertible with a finite inverse: the outline written in these coordinates maps back.
+bool regular(const Geom::Affine& m) {
+    if (!finiteAffine(m)) {
+        return false;
+    }
+    const double det = m.det();
+    const double scale =
+        std::max({std::fabs(m[0]), std::fabs(m[1]), std::fabs(m[2]), std::fabs(m[3])});
+    return std::isfinite(det) && scale > 0 && std::fabs(det) > 1e-14 * scale * scale &&
+           finiteAffine(m.inverse());
 }
 
-// An entity's value as the text it stands for: the predefined entities and character
-// references in it are replaced (a reference to another declared entity stays as written).
-std::string decodeReferences(const std::string& value) {
-    static const std::pair<const char*, const char*> named[] = {
-        {"amp;", "&"}, {"lt;", "<"}, {"gt;", ">"}, {"quot;", "\""}, {"apos;", "'"}};
-    std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '&') {
-            out += value[i];
-            continue;
-        }
-        bool done = false;
-        for (const auto& n : named) {
-            if (value.compare(i + 1, std::strlen(n.first), n.first) == 0) {
-                out += n.second;
-                i += std::strlen(n.first);
-                done = true;
-                break;
-            }
-        }
-        const std::size_t semi = value.find(';', i);
-        if (!done && i + 2 < value.size() && value[i + 1] == '#' && semi != std::string::npos) {
-            const bool hex = value[i + 2] == 'x';
-            const std::string digits = value.substr(i + (hex ? 3 : 2), semi - i - (hex ? 3 : 2));
-            char* end = nullptr;
-            const unsigned long code = std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
-            if (!digits.empty() && *end == '\0' && code > 0 && code <= 0x10FFFF) {
-                // UTF-8, as the document is written.
-                if (code < 0x80) {
-                    out += static_cast<char>(code);
-                } else if (code < 0x800) {
-                    out += static_cast<char>(0xC0 | (code >> 6));
-                    out += static_cast<char>(0x80 | (code & 0x3F));
-                } else if (code < 0x10000) {
-                    out += static_cast<char>(0xE0 | (code >> 12));
-                    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                    out += static_cast<char>(0x80 | (code & 0x3F));
-                } else {
-                    out += static_cast<char>(0xF0 | (code >> 18));
-                    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-                    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                    out += static_cast<char>(0x80 | (code & 0x3F));
-                }
-                i = semi;
-                done = true;
-            }
-        }
-        if (!done) {
-            out += '&';
+bool sameAffine(const Geom::Affine& a, const Geom::Affine& b) {
+    double scale = 0;
+    for (int i = 0; i < 6; ++i) {
+        scale = std::max({scale, std::fabs(a[i]), std::fabs(b[i])});
+    }
+    for (int i = 0; i < 6; ++i) {
+        if (std::fabs(a[i] - b[i]) > 1e-12 * scale) {
+            return false;
         }
     }
-    return out;
+    return true;
 }
 
-// The general entities that a doctype's internal subset declares with a literal value
-// (<!ENTITY name "value">); parameter and external entities are left out.
-std::vector<std::pair<std::string, std::string>> declaredEntities(const std::string& doctype) {
-    std::vector<std::pair<std::string, std::string>> out;
-    const std::string key = "<!ENTITY";
-    for (std::size_t at = doctype.find(key); at != std::string::npos;
-         at = doctype.find(key, at + 1)) {
-        std::size_t p = at + key.size();
-        auto skipSpace = [&] {
-            while (p < doctype.size() && std::isspace(static_cast<unsigned char>(doctype[p]))) {
-                ++p;
+// Bends cubic subpaths as they stream in, and writes them in the coordinates that back
+// takes them to: each run of segments is deformed as it comes (the deformation treats each
+// segment on its own), so a huge path is never held whole. Also finds whether every
+// subpath is straight (its fill covers no area), and keeps the source and bent subpaths
+// when asked.
+class BendSink : public SubpathSink {
+public:
+    BendSink(RQuadrix& q, double tol, const Geom::Affine& back, double writeTol, bool keep)
+        : q_(q)
+        , tol_(tol)
+        , back_(back)
+        , writer_(writeTol)
+        , keep_(keep) {}
+
+    void begin(const Geom::Point& start) override {
+        start_ = start;
+        far_ = start;
+        started_ = false;
+        if (keep_) {
+            source_.push_back(Subpath{start, {}, false});
+            bent_.push_back(Subpath{});
+        }
+    }
+    void segments(const std::vector<Cubic>& run) override {
+        if (failed_) {
+            return;
+        }
+        RBezierCurve in;
+        for (const Cubic& c : run) {
+            for (const Geom::Point& p : c.p) {
+                straight(p);
             }
+            in.getSegments().add(RBezier(RCoord<double>(c.p[0][Geom::X], c.p[0][Geom::Y]),
+                                         RCoord<double>(c.p[1][Geom::X], c.p[1][Geom::Y]),
+                                         RCoord<double>(c.p[2][Geom::X], c.p[2][Geom::Y]),
+                                         RCoord<double>(c.p[3][Geom::X], c.p[3][Geom::Y])));
+        }
+        if (keep_) {
+            source_.back().segments.insert(source_.back().segments.end(), run.begin(), run.end());
+        }
+        RBezierCurve out;
+        if (deformBezierCurve(q_, in, tol_, out) == 1) {
+            ++missed_;
+        }
+        RList<RBezier>& segs = out.getSegments();
+        if (!segs.first()) {
+            return;
+        }
+        do {
+            const RBezier& seg = segs.curElement();
+            Cubic c;
+            Cubic w;
+            for (int k = 0; k < 4; ++k) {
+                c.p[k] = Geom::Point(seg[k].xval(), seg[k].yval());
+                w.p[k] = c.p[k] * back_;
+                if (!finitePoint(c.p[k]) || !finitePoint(w.p[k])) {
+                    failed_ = true;
+                    return;
+                }
+                bounds_.unionWith(Geom::Rect(c.p[k], c.p[k]));
+            }
+            if (!started_) {
+                writer_.moveTo(w.p[0]);
+                started_ = true;
+                if (keep_) {
+                    bent_.back().start = c.p[0];
+                }
+            }
+            writer_.cubicTo(w);
+            if (keep_) {
+                bent_.back().segments.push_back(c);
+            }
+        } while (segs.next());
+    }
+    void end(bool closed) override {
+        if (failed_) {
+            return;
+        }
+        if (!started_) {
+            // A lone moveto (or only zero-length segments): its point, for the line caps.
+            RBoxPoint p(start_[Geom::X], start_[Geom::Y]);
+            q_.xform(p);
+            const Geom::Point image(p.xval(), p.yval());
+            const Geom::Point w = image * back_;
+            if (!finitePoint(image) || !finitePoint(w)) {
+                failed_ = true;
+                return;
+            }
+            writer_.moveTo(w);
+            bounds_.unionWith(Geom::Rect(image, image));
+            if (keep_) {
+                bent_.back().start = image;
+            }
+        }
+        if (closed) {
+            writer_.close();
+        }
+        if (keep_) {
+            source_.back().closed = bent_.back().closed = closed;
+        }
+    }
+
+    bool failed() const { return failed_; }
+    int missed() const { return missed_; }
+    bool flat() const { return flat_; }
+    const Geom::OptRect& bounds() const { return bounds_; }
+    const std::string& pathData() { return writer_.text(); }
+    std::vector<Subpath>& source() { return source_; }
+    std::vector<Subpath>& bent() { return bent_; }
+
+private:
+    // Whether the subpath's points so far lie on one line through its start: each point is
+    // measured against the farthest one met before it.
+    void straight(const Geom::Point& p) {
+        if (!flat_) {
+            return;
+        }
+        const Geom::Point d = far_ - start_;
+        const Geom::Point e = p - start_;
+        const double ld = Geom::L2(d);
+        const double le = Geom::L2(e);
+        if (std::fabs(Geom::cross(d, e)) > 1e-9 * ld * std::max(ld, le)) {
+            flat_ = false;
+        }
+        if (le > ld) {
+            far_ = p;
+        }
+    }
+
+    RQuadrix& q_;
+    double tol_;
+    Geom::Affine back_;
+    PathDataWriter writer_;
+    bool keep_;
+    Geom::Point start_;
+    Geom::Point far_;
+    bool started_ = false;
+    bool failed_ = false;
+    bool flat_ = true;
+    int missed_ = 0;
+    Geom::OptRect bounds_;
+    std::vector<Subpath> source_;
+    std::vector<Subpath> bent_;
+};
+
+// The affine map that takes a viewBox onto a viewport of width w and height h under a
+// preserveAspectRatio value (SVG's default: xMidYMid meet).
+Geom::Affine viewBoxTransform(const std::vector<double>& box, double w, double h,
+                              const std::string& aspect) {
+    const double sx = w / box[2];
+    const double sy = h / box[3];
+    std::string align = "xMidYMid";
+    bool slice = false;
+    if (!aspect.empty()) {
+        std::size_t pos = 0;
+        auto word = [&] {
+            while (pos < aspect.size() && std::isspace(static_cast<unsigned char>(aspect[pos]))) {
+                ++pos;
+            }
+            const std::size_t from = pos;
+            while (pos < aspect.size() && !std::isspace(static_cast<unsigned char>(aspect[pos]))) {
+                ++pos;
+            }
+            return aspect.substr(from, pos - from);
         };
-        skipSpace();
-        if (p < doctype.size() && doctype[p] == '%') {
-            continue;
+        std::string first = word();
+        if (first == "defer") {
+            first = word();
         }
-        const std::size_t nameAt = p;
-        while (p < doctype.size() && !std::isspace(static_cast<unsigned char>(doctype[p])) &&
-               doctype[p] != '"' && doctype[p] != '\'' && doctype[p] != '>') {
-            ++p;
-        }
-        const std::string name = doctype.substr(nameAt, p - nameAt);
-        skipSpace();
-        if (name.empty() || p >= doctype.size() || (doctype[p] != '"' && doctype[p] != '\'')) {
-            continue;
-        }
-        const std::size_t close = doctype.find(doctype[p], p + 1);
-        if (close == std::string::npos) {
-            break;
-        }
-        out.emplace_back(name, decodeReferences(doctype.substr(p + 1, close - p - 1)));
-        at = close;
+        align = first.empty() ? align : first;
+        slice = word() == "slice";
+    }
+    if (align == "none") {
+        return Geom::Affine(sx, 0, 0, sy, -box[0] * sx, -box[1] * sy);
+    }
+    const double s = slice ? std::max(sx, sy) : std::min(sx, sy);
+    double tx = -box[0] * s;
+    double ty = -box[1] * s;
+    const double freeX = w - box[2] * s;
+    const double freeY = h - box[3] * s;
+    if (align.find("xMid") != std::string::npos) {
+        tx += freeX / 2;
+    } else if (align.find("xMax") != std::string::npos) {
+        tx += freeX;
+    }
+    if (align.find("YMid") != std::string::npos) {
+        ty += freeY / 2;
+    } else if (align.find("YMax") != std::string::npos) {
+        ty += freeY;
+    }
+    return Geom::Affine(s, 0, 0, s, tx, ty);
+}
+
+std::string matrixText(const Geom::Affine& m) {
+    std::string out = "matrix(";
+    for (int i = 0; i < 6; ++i) {
+        out += formatNumber(m[i], 12);
+        out += i < 5 ? " " : ")";
     }
     return out;
 }
 
-std::string expandEntities(const std::string& text,
-                           const std::vector<std::pair<std::string, std::string>>& entities) {
-    std::string out;
-    std::size_t from = 0;
-    for (std::size_t amp = text.find('&'); amp != std::string::npos;
-         amp = text.find('&', amp + 1)) {
-        for (const auto& e : entities) {
-            if (text.compare(amp + 1, e.first.size(), e.first) == 0 &&
-                amp + 1 + e.first.size() < text.size() && text[amp + 1 + e.first.size()] == ';') {
-                out.append(text, from, amp - from);
-                out += e.second;
-                from = amp + e.first.size() + 2;
-                break;
-            }
-        }
-    }
-    out.append(text, from, std::string::npos);
-    return out;
-}
-
-// The parser keeps references to entities that the document declares itself (editors such
-// as Illustrator write xmlns="&ns_svg;") as they stand; they are replaced in attribute
-// values and text, so that the namespaces are seen and the written file needs no doctype.
-void expandDeclaredEntities(pugi::xml_node node,
-                            const std::vector<std::pair<std::string, std::string>>& entities) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element) {
-            for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
-                if (std::strchr(a.value(), '&') != nullptr) {
-                    a.set_value(expandEntities(a.value(), entities).c_str());
-                }
-            }
-            expandDeclaredEntities(child, entities);
-        } else if (child.type() == pugi::node_pcdata && std::strchr(child.value(), '&')) {
-            child.set_value(expandEntities(child.value(), entities).c_str());
-        }
-    }
-}
-
-// The text of every style sheet (<style> elements) in the document.
-void collectStyleSheets(pugi::xml_node node, std::string& out) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element) {
-            continue;
-        }
-        std::string local;
-        if (!svgElement(child, local)) {
-            continue;
-        }
-        if (local == "style") {
-            for (pugi::xml_node t = child.first_child(); t; t = t.next_sibling()) {
-                if (t.type() == pugi::node_pcdata || t.type() == pugi::node_cdata) {
-                    out += t.value();
-                    out += '\n';
-                }
-            }
-        } else {
-            collectStyleSheets(child, out);
-        }
-    }
+// Prepends m (applied after the element's own transform) to node's transform attribute.
+void prependTransform(pugi::xml_node node, const Geom::Affine& m) {
+    pugi::xml_attribute t = node.attribute("transform");
+    const std::string own = t ? std::string(t.value()) : std::string();
+    (t ? t : node.append_attribute("transform")).set_value((matrixText(m) + " " + own).c_str());
 }
 
 // Whether a style sheet names element type name as a selector: the name stands alone, not
@@ -345,68 +393,1283 @@ bool selectsType(const std::string& sheet, const std::string& name) {
     return false;
 }
 
+// Whether a <switch>'s child passes its conditions: no required extension (none is
+// supported; an empty list fails too) and, where languages are listed, English among them.
+// Required features always hold, as in SVG 2.
+bool conditionsHold(pugi::xml_node node) {
+    if (node.attribute("requiredExtensions")) {
+        return false;
+    }
+    const pugi::xml_attribute lang = node.attribute("systemLanguage");
+    if (!lang) {
+        return true;
+    }
+    std::string list = lang.value();
+    std::replace(list.begin(), list.end(), ',', ' ');
+    std::size_t pos = 0;
+    while (pos < list.size()) {
+        while (pos < list.size() && list[pos] == ' ') {
+            ++pos;
+        }
+        std::size_t end = pos;
+        while (end < list.size() && list[end] != ' ') {
+            ++end;
+        }
+        const std::string tag = list.substr(pos, end - pos);
+        if (tag == "en" || tag.compare(0, 3, "en-") == 0) {
+            return true;
+        }
+        pos = end;
+    }
+    return false;
+}
+
 }  // namespace
 
-SvgArtwork::SvgArtwork(const std::string& path)
-    : path_(path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        throw WarpError(path + ": cannot read: " + std::strerror(errno));
-    }
-    char buf[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        text_.append(buf, n);
-    }
-    const bool readError = std::ferror(f) != 0;
-    std::fclose(f);
-    if (readError) {
-        throw WarpError(path + ": cannot read: input/output error");
-    }
+SvgArtwork::SvgArtwork(const std::string& path, const ArtworkOptions& options)
+    : path_(path)
+    , options_(options) {
+    loadSvgDocument(path, text_, doc_);
     lineStarts_.push_back(0);
     for (std::size_t i = 0; i < text_.size(); ++i) {
         if (text_[i] == '\n') {
             lineStarts_.push_back(i + 1);
         }
     }
-
-    // Everything is kept (comments, processing instructions, the doctype, white space) so
-    // that what is not bent is written back as it was.
-    const unsigned options = pugi::parse_full | pugi::parse_ws_pcdata;
-    const pugi::xml_parse_result parsed =
-        doc_.load_buffer(text_.data(), text_.size(), options, pugi::encoding_auto);
-    if (!parsed) {
-        const std::size_t offset = parsed.offset < 0 ? 0 : static_cast<std::size_t>(parsed.offset);
-        const std::size_t line =
-            std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset) - lineStarts_.begin();
-        const std::size_t column = offset - lineStarts_[line - 1] + 1;
-        throw WarpError(path + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                        ": not well-formed XML: " + parsed.description());
-    }
-    for (pugi::xml_node n = doc_.first_child(); n; n = n.next_sibling()) {
-        // The document is written in UTF-8 whatever it was read in (Latin-1, UTF-16).
-        pugi::xml_attribute encoding = n.attribute("encoding");
-        if (n.type() == pugi::node_declaration && encoding) {
-            encoding.set_value("UTF-8");
-        }
-        if (n.type() == pugi::node_doctype) {
-            const auto entities = declaredEntities(n.value());
-            if (!entities.empty()) {
-                expandDeclaredEntities(doc_, entities);
-            }
-        }
-    }
     const pugi::xml_node root = doc_.document_element();
-    std::string local;
     if (!root) {
         throw WarpError(path + ": not an SVG document: it has no root element");
     }
-    if (!svgElement(root, local) || local != "svg") {
+    index(root, nullptr);
+    const Info& rootInfo = info(root);
+    if (!rootInfo.svg || rootInfo.local != "svg") {
         throw WarpError(path + ": not an SVG document: the root element is <" +
                         std::string(root.name()) + ">, not <svg> in the SVG namespace");
     }
-    std::vector<std::size_t> chain;
-    walk(root, Geom::identity(), chain);
+    expandUses();
+
+    pugi::xml_node only;
+    if (options.fit != "drawing" && options.fit != "page") {
+        const auto found = ids_.find(options.fit);
+        if (found == ids_.end()) {
+            throw WarpError(path + ": --fit: no element has the id \"" + options.fit + "\"");
+        }
+        only = found->second;
+    }
+    walk(root, Geom::identity(), false, !only);
+    if (only && shapes_.empty()) {
+        throw WarpError(path + ": --fit: the element with the id \"" + options.fit +
+                        "\" draws no shape that can be bent");
+    }
+    bendReferences();
+    fit(options);
+}
+
+void SvgArtwork::index(pugi::xml_node top, const Scope* outer) {
+    // Iterative: a document may nest elements tens of thousands deep.
+    std::vector<std::pair<pugi::xml_node, const Scope*>> stack{{top, outer}};
+    while (!stack.empty()) {
+        const pugi::xml_node node = stack.back().first;
+        const Scope* scope = stack.back().second;
+        stack.pop_back();
+        if (node.type() != pugi::node_element) {
+            continue;
+        }
+        Scope own;
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+            const char* name = a.name();
+            if (std::strcmp(name, "xmlns") == 0) {
+                own.bindings.emplace_back(std::string(), a.value());
+            } else if (std::strncmp(name, "xmlns:", 6) == 0) {
+                own.bindings.emplace_back(name + 6, a.value());
+            }
+        }
+        if (!own.bindings.empty()) {
+            own.outer = scope;
+            scopes_.push_back(std::move(own));
+            scope = &scopes_.back();
+        }
+        Info in;
+        in.scope = scope;
+        const auto name = splitName(node.name());
+        in.local = name.second;
+        const char* ns = nullptr;
+        for (const Scope* s = scope; s != nullptr && ns == nullptr; s = s->outer) {
+            for (const auto& b : s->bindings) {
+                if (b.first == name.first) {
+                    ns = b.second.c_str();
+                }
+            }
+        }
+        // An unprefixed element in a file that declares no namespace at all is taken as
+        // SVG, as hand-written files often omit it.
+        in.svg = ns == nullptr ? name.first.empty() : std::strcmp(ns, kSvgNamespace) == 0;
+        info_[node.internal_object()] = in;
+        if (const pugi::xml_attribute id = node.attribute("id")) {
+            ids_.emplace(id.value(), node);
+        }
+        for (pugi::xml_node c = node.last_child(); c; c = c.previous_sibling()) {
+            stack.emplace_back(c, scope);
+        }
+    }
+}
+
+const SvgArtwork::Info& SvgArtwork::info(pugi::xml_node node) const {
+    static const Info none;
+    const auto found = info_.find(node.internal_object());
+    return found == info_.end() ? none : found->second;
+}
+
+const char* SvgArtwork::namespaceOf(pugi::xml_node node, const std::string& prefix) const {
+    for (const Scope* s = info(node).scope; s != nullptr; s = s->outer) {
+        for (const auto& b : s->bindings) {
+            if (b.first == prefix) {
+                return b.second.c_str();
+            }
+        }
+    }
+    return nullptr;
+}
+
+void SvgArtwork::expandUses() {
+    // Uses are expanded where they are drawn: outside templates, or inside a clip path or
+    // mask. One inside a template is expanded when a copy of it is.
+    struct Item {
+        pugi::xml_node use;
+        std::vector<std::string> chain;
+    };
+    std::vector<Item> work;
+    auto collect = [&](pugi::xml_node top, const std::vector<std::string>& chain) {
+        std::vector<std::pair<pugi::xml_node, bool>> stack{{top, true}};
+        while (!stack.empty()) {
+            const pugi::xml_node n = stack.back().first;
+            const bool drawn = stack.back().second;
+            stack.pop_back();
+            const Info& in = info(n);
+            if (!in.svg) {
+                continue;
+            }
+            if (in.local == "use" && drawn) {
+                work.push_back(Item{n, chain});
+                continue;
+            }
+            const bool inner =
+                in.local == "clipPath" || in.local == "mask" || (drawn && !isTemplate(in.local));
+            for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling()) {
+                if (c.type() == pugi::node_element) {
+                    stack.emplace_back(c, inner);
+                }
+            }
+        }
+    };
+    collect(doc_.document_element(), {});
+    std::size_t copied = 0;
+    std::size_t elements = info_.size();
+    const std::size_t budget = kMaxCopiedElements + 10 * elements;
+    // Last in, first out: a copy's own uses are expanded before the next sibling's.
+    std::reverse(work.begin(), work.end());
+    while (!work.empty()) {
+        Item item = std::move(work.back());
+        work.pop_back();
+        const pugi::xml_node use = item.use;
+        std::string href;
+        for (pugi::xml_attribute a = use.first_attribute(); a; a = a.next_attribute()) {
+            if (splitName(a.name()).second == "href") {
+                href = trimmed(a.value());
+            }
+        }
+        if (href.size() < 2 || href[0] != '#') {
+            warn("use-external",
+                 where(use) + ": left as it is: it refers to no element of " + "this document");
+            continue;
+        }
+        const std::string id = href.substr(1);
+        const auto found = ids_.find(id);
+        if (found == ids_.end()) {
+            warn("use-missing",
+                 where(use) + ": left as it is: no element has the id \"" + id + "\"");
+            continue;
+        }
+        const pugi::xml_node target = found->second;
+        for (pugi::xml_node n = use; n; n = n.parent()) {
+            if (n == target) {
+                failAt(use, "refers to \"" + id + "\", which holds it: the reference recurses");
+            }
+        }
+        if (std::find(item.chain.begin(), item.chain.end(), id) != item.chain.end()) {
+            failAt(use, "refers to \"" + id + "\" within a copy of itself: the reference recurses");
+        }
+        if (static_cast<int>(item.chain.size()) >= kMaxUseDepth) {
+            failAt(use, "references nest more than " + std::to_string(kMaxUseDepth) + " deep");
+        }
+        double x = 0;
+        double y = 0;
+        double width = -1;
+        double height = -1;
+        const pugi::xml_attribute ax = use.attribute("x");
+        const pugi::xml_attribute ay = use.attribute("y");
+        if ((ax && !parseLength(ax.value(), x)) || (ay && !parseLength(ay.value(), y))) {
+            warn("unplaceable",
+                 where(use) + ": left as it is: its x or y is not an absolute " + "length");
+            continue;
+        }
+        if (const pugi::xml_attribute a = use.attribute("width")) {
+            parseLength(a.value(), width);
+        }
+        if (const pugi::xml_attribute a = use.attribute("height")) {
+            parseLength(a.value(), height);
+        }
+
+        pugi::xml_node parent = use.parent();
+        pugi::xml_node g = parent.insert_child_before(withPrefixOf(use, "g").c_str(), use);
+        for (pugi::xml_attribute a = use.first_attribute(); a; a = a.next_attribute()) {
+            const std::string local = splitName(a.name()).second;
+            if (!oneOf(local, {"x", "y", "width", "height", "href", "transform"})) {
+                g.append_attribute(a.name()).set_value(a.value());
+            }
+        }
+        std::string transform = use.attribute("transform").value();
+        if (x != 0 || y != 0) {
+            transform += " translate(" + formatNumber(x, 12) + " " + formatNumber(y, 12) + ")";
+        }
+        if (!trimmed(transform).empty()) {
+            g.append_attribute("transform").set_value(trimmed(transform).c_str());
+        }
+        const Info& targetInfo = info(target);
+        if (targetInfo.svg && targetInfo.local == "symbol") {
+            pugi::xml_node inner = g.append_child(withPrefixOf(use, "g").c_str());
+            for (pugi::xml_attribute a = target.first_attribute(); a; a = a.next_attribute()) {
+                if (!oneOf(a.name(), {"id", "viewBox", "preserveAspectRatio", "x", "y", "width",
+                                      "height", "refX", "refY"})) {
+                    inner.append_attribute(a.name()).set_value(a.value());
+                }
+            }
+            std::vector<double> box;
+            const pugi::xml_attribute viewBox = target.attribute("viewBox");
+            if (width < 0) {
+                parseLength(target.attribute("width").value(), width);
+            }
+            if (height < 0) {
+                parseLength(target.attribute("height").value(), height);
+            }
+            if (viewBox && parseNumberList(viewBox.value(), box, nullptr) && box.size() == 4 &&
+                box[2] > 0 && box[3] > 0) {
+                const Geom::Affine m =
+                    viewBoxTransform(box, width > 0 ? width : box[2], height > 0 ? height : box[3],
+                                     target.attribute("preserveAspectRatio").value());
+                inner.append_attribute("transform").set_value(matrixText(m).c_str());
+            }
+            for (pugi::xml_node c = target.first_child(); c; c = c.next_sibling()) {
+                inner.append_copy(c);
+            }
+        } else {
+            g.append_copy(target);
+        }
+        // The copy's ids would be duplicates: references keep naming the original.
+        std::vector<pugi::xml_node> stack{g};
+        std::size_t made = 0;
+        while (!stack.empty()) {
+            pugi::xml_node n = stack.back();
+            stack.pop_back();
+            ++made;
+            if (n != g) {
+                n.remove_attribute("id");
+            }
+            for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+                if (c.type() == pugi::node_element) {
+                    stack.push_back(c);
+                }
+            }
+        }
+        copied += made;
+        if (copied > budget) {
+            failAt(use, "references expand past " + std::to_string(budget) +
+                            " copied elements: refused");
+        }
+        index(g, info(parent).scope);
+        if (const pugi::xml_attribute useId = use.attribute("id")) {
+            ids_[useId.value()] = g;
+        }
+        info_.erase(use.internal_object());
+        parent.remove_child(use);
+        std::vector<std::string> chain = item.chain;
+        chain.push_back(id);
+        const std::size_t before = work.size();
+        collect(g, chain);
+        std::reverse(work.begin() + static_cast<std::ptrdiff_t>(before), work.end());
+    }
+}
+
+void SvgArtwork::walk(pugi::xml_node top, const Geom::Affine& parentToRoot, bool clipContent,
+                      bool selected) {
+    // Iterative, each element visited once: a document may nest tens of thousands deep. An
+    // element's entry comes back as closing once everything inside it has been walked.
+    struct Entry {
+        pugi::xml_node node;
+        Geom::Affine toRoot;  // the parent's, or the element's own when closing
+        bool hidden;
+        bool visible;
+        bool selected;
+        bool closing;
+        std::size_t first;
+    };
+    std::vector<Entry> stack{Entry{top, parentToRoot, false, true, selected, false, 0}};
+    // The first element (the root, a clip path or a mask) holds what is walked; its own
+    // transform, if any, is part of parentToRoot.
+    bool first = true;
+    while (!stack.empty()) {
+        const Entry e = stack.back();
+        stack.pop_back();
+        if (e.closing) {
+            noteReferences(e.node, e.toRoot, e.first);
+            continue;
+        }
+        const pugi::xml_node node = e.node;
+        const Info& in = info(node);
+        const bool holder = first;
+        first = false;
+        if (!in.svg) {
+            continue;  // another vocabulary (an editor's metadata): draws nothing
+        }
+        const std::string local = in.local;
+        if (!holder && isTemplate(local)) {
+            continue;
+        }
+        Geom::Affine own = Geom::identity();
+        if (!holder) {
+            if (const pugi::xml_attribute t = node.attribute("transform")) {
+                SyntaxError error;
+                if (!parseTransform(t.value(), own, &error)) {
+                    failAt(node, "malformed transform at offset " + std::to_string(error.offset) +
+                                     ": " + error.what);
+                }
+            }
+        }
+        const bool hidden = e.hidden || declaredProperty(node, "display") == "none";
+        const std::string visibility = declaredProperty(node, "visibility");
+        const bool visible =
+            visibility.empty() || visibility == "inherit" ? e.visible : visibility == "visible";
+        bool chosen = e.selected;
+        if (!chosen) {
+            const pugi::xml_attribute id = node.attribute("id");
+            chosen = id && options_.fit == id.value();
+        }
+        const Geom::Affine toRoot = own * e.toRoot;
+
+        if (local == "text" && options_.outlineText && chosen && !hidden) {
+            if (outlineTextNode(node)) {
+                // Now a group of paths: walked as one.
+                stack.push_back(e);
+            }
+            continue;
+        }
+        if (isShape(local)) {
+            if (chosen && !hidden && visible) {
+                const std::size_t at = shapes_.size();
+                addShape(node, local, toRoot, e.toRoot, !clipContent);
+                noteReferences(node, toRoot, at);
+            }
+            continue;
+        }
+        if (holder || local == "g" || local == "a" || local == "switch") {
+            if (hidden) {
+                continue;
+            }
+            if (!inkscapeEffect(node).empty()) {
+                effectGroups_.push_back(node);
+                effectRanges_.emplace_back(shapes_.size(), shapes_.size());
+            }
+            stack.push_back(Entry{node, toRoot, hidden, visible, chosen, true, shapes_.size()});
+            std::vector<pugi::xml_node> children;
+            for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+                if (c.type() != pugi::node_element) {
+                    continue;
+                }
+                if (local == "switch" && !holder) {
+                    // Only the first child whose conditions hold is drawn.
+                    if (info(c).svg && conditionsHold(c)) {
+                        children.push_back(c);
+                        break;
+                    }
+                    continue;
+                }
+                children.push_back(c);
+            }
+            for (auto c = children.rbegin(); c != children.rend(); ++c) {
+                stack.push_back(Entry{*c, toRoot, hidden, visible, chosen, false, 0});
+            }
+            continue;
+        }
+        if (!chosen || hidden || !visible) {
+            continue;
+        }
+        if (local == "text") {
+            warn("text",
+                 where(node) + ": left as it is: text is not bent (--text outline bends it)");
+        } else if (local == "image") {
+            warn("image", where(node) + ": left as it is: a raster image is not bent");
+        } else if (oneOf(local,
+                         {"foreignObject", "svg", "video", "canvas", "iframe", "flowRoot"})) {
+            warn("unbent", where(node) + ": left as it is: its content is not bent");
+        }
+    }
+}
+
+std::string SvgArtwork::inkscapeEffect(pugi::xml_node node) const {
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        const auto name = splitName(a.name());
+        if (name.second == "path-effect" && !name.first.empty()) {
+            const char* ns = namespaceOf(node, name.first);
+            if (ns != nullptr && std::strcmp(ns, kInkscapeNamespace) == 0) {
+                return a.value();
+            }
+        }
+    }
+    return std::string();
+}
+
+bool SvgArtwork::outlineTextNode(pugi::xml_node node) {
+    std::vector<TextRun> runs;
+    std::string reason;
+    if (!outlineText(node, runs, reason)) {
+        warn("text-unoutlined",
+             where(node) + ": left as it is: its text cannot be outlined (" + reason + ")");
+        return false;
+    }
+    // The text becomes a group holding one path per run, styled as the run was: the text's
+    // own attributes (transform, style, id) stay on the group.
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> paths;
+    for (const TextRun& run : runs) {
+        if (run.outline.empty()) {
+            continue;
+        }
+        const std::vector<Subpath> subs = toCubicSubpaths(run.outline, Geom::identity(), 1e-4);
+        std::vector<std::pair<std::string, std::string>> attributes;
+        if (run.styled != node) {
+            for (pugi::xml_attribute a = run.styled.first_attribute(); a; a = a.next_attribute()) {
+                if (!oneOf(a.name(), {"id", "x", "y", "dx", "dy", "rotate", "textLength",
+                                      "lengthAdjust", "sodipodi:role", "xml:space"})) {
+                    attributes.emplace_back(a.name(), a.value());
+                }
+            }
+        }
+        paths.emplace_back(formatPathData(subs, 1e-5), std::move(attributes));
+    }
+    for (const char* name : {"x", "y", "dx", "dy", "rotate", "textLength", "lengthAdjust"}) {
+        node.remove_attribute(name);
+    }
+    while (node.first_child()) {
+        node.remove_child(node.first_child());
+    }
+    node.set_name(withPrefixOf(node, "g").c_str());
+    // Glyph outlines are drawn with the nonzero rule whatever the text inherits.
+    setProperty(node, "fill-rule", "nonzero");
+    for (const auto& p : paths) {
+        pugi::xml_node path = node.append_child(withPrefixOf(node, "path").c_str());
+        for (const auto& a : p.second) {
+            path.append_attribute(a.first.c_str()).set_value(a.second.c_str());
+        }
+        path.append_attribute("d").set_value(p.first.c_str());
+    }
+    const Scope* scope = info(node).scope;
+    info_.erase(node.internal_object());
+    index(node, scope);
+    return true;
+}
+
+void SvgArtwork::addShape(pugi::xml_node node, const std::string& kind, const Geom::Affine& toRoot,
+                          const Geom::Affine& parentToRoot, bool counts) {
+    Shape s;
+    s.node = node;
+    s.kind = kind;
+    s.line = lineOf(node);
+    s.toRoot = toRoot;
+    s.frame = toRoot;
+    s.counts = counts;
+    if (!regular(toRoot)) {
+        if (!regular(parentToRoot)) {
+            warn("flat", where(node) + ": left as it is: its transforms squash it flat");
+            return;
+        }
+        // A singular own transform: the outline is written in the parent's coordinates.
+        s.bakeOwn = true;
+        s.frame = parentToRoot;
+    }
+    Geom::OptRect box;
+    try {
+        streamOutline(s, toRoot, 0, nullptr, &box);
+    } catch (const std::string& bad) {
+        warn("unplaceable", where(node) + ": left as it is: " + bad + " is not an absolute length");
+        return;
+    }
+    if (!box) {
+        return;  // draws nothing (no data, or a zero size): nothing to bend
+    }
+    if (!finitePoint(box->min()) || !finitePoint(box->max()) || !std::isfinite(box->width()) ||
+        !std::isfinite(box->height())) {
+        warn("nonfinite", where(node) + ": left as it is: its coordinates overflow once placed");
+        return;
+    }
+    // Far past any drawing: the envelope's squared distances would overflow on such a box.
+    constexpr double kFar = 1e100;
+    if (std::max({std::fabs(box->left()), std::fabs(box->right()), std::fabs(box->top()),
+                  std::fabs(box->bottom())}) > kFar) {
+        warn("nonfinite", where(node) + ": left as it is: its coordinates are too large to bend");
+        return;
+    }
+    s.rootBounds = box;
+    const std::string fill = declaredProperty(node, "fill");
+    s.filled = kind != "line" && kind != "polyline" && fill != "none";
+    shapes_.push_back(s);
+}
+
+void SvgArtwork::streamOutline(const Shape& s, const Geom::Affine& m, double tol, SubpathSink* sink,
+                               Geom::OptRect* bounds) const {
+    if (s.kind == "path") {
+        // Path data is streamed, never held whole: a path may have millions of segments.
+        SyntaxError error;
+        if (!streamPathData(s.node.attribute("d").value(), m, tol, sink, bounds, &error)) {
+            failAt(s.node, "malformed path data at offset " + std::to_string(error.offset) + ": " +
+                               error.what);
+        }
+        return;
+    }
+    const Geom::PathVector outline = outlineOf(s);
+    if (bounds != nullptr && !outline.empty()) {
+        bounds->unionWith((outline * m).boundsExact());
+    }
+    if (sink != nullptr) {
+        streamSubpaths(outline, m, tol, *sink);
+    }
+}
+
+Geom::PathVector SvgArtwork::outlineOf(const Shape& s) const {
+    const pugi::xml_node node = s.node;
+    const std::string& kind = s.kind;
+    // Lengths that cannot be placed are thrown as the attribute's text.
+    auto length = [&](const char* name, double fallback) {
+        const pugi::xml_attribute a = node.attribute(name);
+        double v = fallback;
+        if (a && !parseLength(a.value(), v)) {
+            throw std::string(name) + "=\"" + a.value() + "\"";
+        }
+        return v;
+    };
+    // One radius; absent, "auto" or negative counts as not given (0).
+    auto radius = [&](const char* name, bool& given) {
+        const pugi::xml_attribute a = node.attribute(name);
+        given = false;
+        if (!a || trimmed(a.value()) == "auto") {
+            return 0.0;
+        }
+        const double v = length(name, 0);
+        given = v >= 0;
+        return given ? v : 0.0;
+    };
+    // rx and ry, rx read first: one not given takes the other's value, both not given are 0.
+    auto radii = [&](double& rx, double& ry) {
+        bool hasRx = false, hasRy = false;
+        rx = radius("rx", hasRx);
+        ry = radius("ry", hasRy);
+        if (hasRx && !hasRy) {
+            ry = rx;
+        } else if (hasRy && !hasRx) {
+            rx = ry;
+        }
+    };
+    Geom::PathVector outline;
+    if (kind == "rect") {
+        const double x = length("x", 0), y = length("y", 0);
+        const double w = length("width", 0), h = length("height", 0);
+        double rx = 0, ry = 0;
+        radii(rx, ry);
+        if (w > 0 && h > 0) {
+            outline = rectPath(x, y, w, h, std::min(rx, w / 2), std::min(ry, h / 2));
+        }
+    } else if (kind == "circle") {
+        const double cx = length("cx", 0), cy = length("cy", 0), r = length("r", 0);
+        if (r > 0) {
+            outline = ellipsePath(cx, cy, r, r);
+        }
+    } else if (kind == "ellipse") {
+        const double cx = length("cx", 0), cy = length("cy", 0);
+        double rx = 0, ry = 0;
+        radii(rx, ry);
+        if (rx > 0 && ry > 0) {
+            outline = ellipsePath(cx, cy, rx, ry);
+        }
+    } else if (kind == "line") {
+        const double x1 = length("x1", 0), y1 = length("y1", 0);
+        const double x2 = length("x2", 0), y2 = length("y2", 0);
+        outline = polylinePath({x1, y1, x2, y2}, false);
+    } else {
+        std::vector<double> xy;
+        SyntaxError error;
+        if (!parseNumberList(node.attribute("points").value(), xy, &error)) {
+            failAt(node, "malformed points at offset " + std::to_string(error.offset) + ": " +
+                             error.what);
+        }
+        if (xy.size() % 2 != 0) {
+            failAt(node,
+                   "malformed points: an odd count of numbers (" + std::to_string(xy.size()) + ")");
+        }
+        outline = polylinePath(xy, kind == "polygon");
+    }
+    return outline;
+}
+
+void SvgArtwork::noteReferences(pugi::xml_node node, const Geom::Affine& toRoot,
+                                std::size_t first) {
+    for (const char* property : {"clip-path", "mask"}) {
+        const std::string id = urlId(declaredProperty(node, property));
+        if (!id.empty()) {
+            references_.push_back(Reference{node, property, id, toRoot, first, shapes_.size()});
+        }
+    }
+    for (std::size_t i = 0; i < effectGroups_.size(); ++i) {
+        if (effectGroups_[i] == node) {
+            effectRanges_[i].second = shapes_.size();
+        }
+    }
+}
+
+void SvgArtwork::bendReferences() {
+    // Each clip path or mask is bent with what it clips, in that element's user space. The
+    // first frame met keeps the original; another frame gets a copy of its own.
+    struct Instance {
+        std::string id;
+        Geom::Affine toRoot;
+        Geom::OptRect box;  // for content in bounding-box units
+        pugi::xml_node node;
+    };
+    std::vector<Instance> instances;
+    std::map<std::string, int> copies;
+    std::size_t walked = 0;
+    for (std::size_t r = 0; r < references_.size(); ++r) {
+        const Reference ref = references_[r];
+        const auto found = ids_.find(ref.id);
+        if (found == ids_.end()) {
+            continue;
+        }
+        pugi::xml_node target = found->second;
+        const Info& in = info(target);
+        const bool clip = ref.property == std::string("clip-path");
+        if (!in.svg || in.local != (clip ? "clipPath" : "mask")) {
+            continue;
+        }
+        const char* unitsName = clip ? "clipPathUnits" : "maskContentUnits";
+        const bool boxUnits = trimmed(target.attribute(unitsName).value()) == "objectBoundingBox";
+        const bool regionBox =
+            !clip && trimmed(target.attribute("maskUnits").value()) != "userSpaceOnUse";
+        Geom::OptRect box;
+        if (boxUnits || regionBox) {
+            // The element's bounding box in its user space, from its unbent outlines.
+            const Geom::Affine back = ref.toRoot.inverse();
+            for (std::size_t i = ref.first; i < ref.end; ++i) {
+                Geom::OptRect b;
+                streamOutline(shapes_[i], shapes_[i].toRoot * back, 0, nullptr, &b);
+                box.unionWith(b);
+            }
+            if (!box || !(box->width() > 0) || !(box->height() > 0)) {
+                continue;  // clips away everything: nothing of it is drawn
+            }
+        }
+        pugi::xml_node use;
+        for (const Instance& i : instances) {
+            if (i.id == ref.id && sameAffine(i.toRoot, ref.toRoot) &&
+                (!(boxUnits || regionBox) || (i.box && *i.box == *box))) {
+                use = i.node;
+            }
+        }
+        const bool shared = !use.empty();
+        if (!shared) {
+            bool taken = false;
+            for (const Instance& i : instances) {
+                taken = taken || i.id == ref.id;
+            }
+            if (!taken) {
+                use = target;
+            } else {
+                // A copy with an id of its own, beside the original.
+                std::string id;
+                do {
+                    id = ref.id + "-bent" + std::to_string(++copies[ref.id]);
+                } while (ids_.count(id) != 0);
+                use = target.parent().insert_copy_after(target, target);
+                std::vector<pugi::xml_node> stack{use};
+                while (!stack.empty()) {
+                    pugi::xml_node n = stack.back();
+                    stack.pop_back();
+                    n.remove_attribute("id");
+                    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+                        if (c.type() == pugi::node_element) {
+                            stack.push_back(c);
+                        }
+                    }
+                }
+                use.prepend_attribute("id").set_value(id.c_str());
+                index(use, info(target.parent()).scope);
+                ids_[id] = use;
+            }
+            instances.push_back(Instance{ref.id, ref.toRoot, box, use});
+        }
+        if (use != target) {
+            const std::string id = use.attribute("id").value();
+            setProperty(ref.element, ref.property.c_str(), "url(#" + id + ")");
+        }
+        if (shared) {
+            continue;
+        }
+        Geom::Affine base = ref.toRoot;
+        if (clip) {
+            Geom::Affine t = Geom::identity();
+            SyntaxError error;
+            if (!parseTransform(use.attribute("transform").value(), t, &error)) {
+                failAt(use, "malformed transform at offset " + std::to_string(error.offset) + ": " +
+                                error.what);
+            }
+            base = t * base;
+        }
+        if (boxUnits) {
+            // Bounding-box units become user space: the box is baked into each child.
+            const Geom::Affine unit(box->width(), 0, 0, box->height(), box->left(), box->top());
+            Geom::Affine inner = unit;
+            if (clip) {
+                Geom::Affine t = Geom::identity();
+                parseTransform(use.attribute("transform").value(), t, nullptr);
+                inner = t * unit;
+                use.remove_attribute("transform");
+                base = ref.toRoot;
+            }
+            for (pugi::xml_node c = use.first_child(); c; c = c.next_sibling()) {
+                if (c.type() == pugi::node_element) {
+                    prependTransform(c, inner);
+                }
+            }
+            pugi::xml_attribute units = use.attribute(unitsName);
+            units.set_value("userSpaceOnUse");
+        }
+        const std::size_t first = shapes_.size();
+        if (++walked > kMaxCopiedElements) {
+            failAt(use, "clip paths and masks refer to each other past every bound: refused");
+        }
+        walk(use, base, true, true);
+        if (!clip) {
+            masks_.push_back(Mask{use, ref.toRoot, box, first, shapes_.size()});
+        }
+    }
+}
+
+void SvgArtwork::fit(const ArtworkOptions& options) {
+    Geom::Rect page;
+    const bool hasPage = pageView(page);
+    if (options.fit == "page") {
+        if (!hasPage) {
+            throw WarpError(path_ + ": --fit page: the root has no viewBox and no absolute " +
+                            "width and height");
+        }
+        fitBounds_ = page;
+        return;
+    }
+    Geom::OptRect onPage;
+    Geom::OptRect all;
+    for (const Shape& s : shapes_) {
+        if (!s.counts) {
+            continue;
+        }
+        all.unionWith(s.rootBounds);
+        if (!hasPage || s.rootBounds->intersects(page)) {
+            onPage.unionWith(s.rootBounds);
+        }
+    }
+    fitBounds_ = onPage ? onPage : all;
+    if (onPage) {
+        // Art wholly off the page is bent with the rest, but neither fits the envelope nor
+        // widens the view.
+        for (Shape& s : shapes_) {
+            s.counts = s.counts && s.rootBounds->intersects(page);
+        }
+    }
+    if (fitBounds_ &&
+        (!std::isfinite(fitBounds_->width()) || !std::isfinite(fitBounds_->height()))) {
+        throw WarpError(path_ + ": the artwork reaches too far to be bent (its extent " +
+                        "overflows)");
+    }
+}
+
+bool SvgArtwork::pageView(Geom::Rect& view) const {
+    const pugi::xml_node root = doc_.document_element();
+    std::vector<double> v;
+    const pugi::xml_attribute viewBox = root.attribute("viewBox");
+    if (viewBox) {
+        if (parseNumberList(viewBox.value(), v, nullptr) && v.size() == 4 && v[2] > 0 && v[3] > 0 &&
+            std::isfinite(v[0] + v[2]) && std::isfinite(v[1] + v[3])) {
+            view = Geom::Rect(v[0], v[1], v[0] + v[2], v[1] + v[3]);
+            return true;
+        }
+        return false;
+    }
+    double w = 0;
+    double h = 0;
+    if (parseLength(root.attribute("width").value(), w) &&
+        parseLength(root.attribute("height").value(), h) && w > 0 && h > 0 && std::isfinite(w) &&
+        std::isfinite(h)) {
+        view = Geom::Rect(0, 0, w, h);
+        return true;
+    }
+    return false;
+}
+
+Box SvgArtwork::envelopeBox() const {
+    Box box;
+    if (!fitBounds_) {
+        box.w = box.h = 1;
+        return box;
+    }
+    box.x = fitBounds_->left();
+    box.y = fitBounds_->top();
+    box.w = fitBounds_->width();
+    box.h = fitBounds_->height();
+    const double floor = std::max(1e-3 * std::max(box.w, box.h), 1e-6);
+    if (box.w < floor) {
+        box.x -= (floor - box.w) / 2;
+        box.w = floor;
+    }
+    if (box.h < floor) {
+        box.y -= (floor - box.h) / 2;
+        box.h = floor;
+    }
+    const double pad = 1e-7 * std::max(box.w, box.h);
+    box.x -= pad;
+    box.y -= pad;
+    box.w += 2 * pad;
+    box.h += 2 * pad;
+    return box;
+}
+
+void SvgArtwork::dropEditorAttributes(pugi::xml_node node, bool shape) {
+    // Editors rebuild a shape from its parameters (an arc's centre and angles, a star's
+    // corners, a path effect's original path) when they open the file: kept, they would
+    // undo the bend.
+    std::vector<std::string> drop;
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        const auto name = splitName(a.name());
+        if (name.first.empty() || name.first == "xmlns") {
+            continue;
+        }
+        const char* ns = namespaceOf(node, name.first);
+        if (ns == nullptr) {
+            continue;
+        }
+        const bool sodipodi = std::strcmp(ns, kSodipodiNamespace) == 0;
+        const bool inkscape = std::strcmp(ns, kInkscapeNamespace) == 0;
+        if ((shape && sodipodi && !oneOf(name.second, {"insensitive", "role", "label"})) ||
+            (inkscape &&
+             (oneOf(name.second, {"path-effect", "original-d", "original", "radius", "href",
+                                  "flatsided", "rounded", "randomized"}) ||
+              name.second.compare(0, 10, "connector-") == 0 ||
+              name.second.compare(0, 11, "connection-") == 0) &&
+             (shape || oneOf(name.second, {"path-effect", "original-d"})))) {
+            drop.push_back(a.name());
+        }
+    }
+    for (const std::string& name : drop) {
+        node.remove_attribute(name.c_str());
+    }
+}
+
+void SvgArtwork::bend(RQuadrix& q, double tol) {
+    int missed = 0;
+    std::vector<char> bentShape(shapes_.size(), 0);
+    std::vector<std::string> renamed;
+    Geom::OptRect bentView;
+    for (std::size_t i = 0; i < shapes_.size(); ++i) {
+        Shape& s = shapes_[i];
+        BendSink sink(q, tol * 0.75, s.frame.inverse(), tol / std::max(1.0, maxStretch(s.frame)),
+                      options_.keepOutlines);
+        streamOutline(s, s.toRoot, tol / 4, &sink, nullptr);
+        missed += sink.missed();
+        if (sink.failed()) {
+            warn("nonfinite",
+                 where(s.node) + ": left as it is: its bent outline does not stay finite");
+            continue;
+        }
+        bentShape[i] = 1;
+        s.bentBounds = sink.bounds();
+        if (s.counts) {
+            bentView.unionWith(s.bentBounds);
+        }
+        const std::string& d = sink.pathData();
+        if (!s.bakeOwn) {
+            attachPaints(s, q);  // reads the shape's geometry: before the rewrite
+        }
+
+        // Rewrite: d where the first geometry attribute stood, every one of them removed,
+        // the element renamed (its prefix kept).
+        std::vector<pugi::xml_attribute> geometry;
+        for (pugi::xml_attribute a = s.node.first_attribute(); a; a = a.next_attribute()) {
+            for (const char* name : kGeometryAttributes) {
+                if (std::strcmp(name, a.name()) == 0) {
+                    geometry.push_back(a);
+                    break;
+                }
+            }
+        }
+        pugi::xml_attribute dAttr = geometry.empty()
+                                        ? s.node.append_attribute("d")
+                                        : s.node.insert_attribute_before("d", geometry.front());
+        dAttr.set_value(d.c_str());
+        for (const pugi::xml_attribute& a : geometry) {
+            s.node.remove_attribute(a);
+        }
+        if (s.bakeOwn) {
+            s.node.remove_attribute("transform");
+        }
+        dropEditorAttributes(s.node, true);
+        if (s.kind == "line" || sink.flat()) {
+            // A line is never filled, and the fill of a straight path or polyline covers
+            // nothing; bent, either would gain a fill its author never saw.
+            setProperty(s.node, "fill", "none");
+        }
+        if (s.kind != "path") {
+            renamed.push_back(s.kind);
+        }
+        s.node.set_name(withPrefixOf(s.node, "path").c_str());
+        if (options_.keepOutlines) {
+            s.rootSource = std::move(sink.source());
+            s.rootBent = std::move(sink.bent());
+        }
+    }
+    for (std::size_t g = 0; g < effectGroups_.size(); ++g) {
+        const auto range = effectRanges_[g];
+        if (std::find(bentShape.begin() + static_cast<std::ptrdiff_t>(range.first),
+                      bentShape.begin() + static_cast<std::ptrdiff_t>(range.second),
+                      1) != bentShape.begin() + static_cast<std::ptrdiff_t>(range.second)) {
+            dropEditorAttributes(effectGroups_[g], false);
+        }
+    }
+    for (const Mask& m : masks_) {
+        widenMask(m, q);
+    }
+    std::string sheets;
+    for (const auto& entry : info_) {
+        if (entry.second.svg && entry.second.local == "style") {
+            const pugi::xml_node style(
+                static_cast<pugi::xml_node_struct*>(const_cast<void*>(entry.first)));
+            for (pugi::xml_node t = style.first_child(); t; t = t.next_sibling()) {
+                if (t.type() == pugi::node_pcdata || t.type() == pugi::node_cdata) {
+                    sheets += t.value();
+                    sheets += '\n';
+                }
+            }
+        }
+    }
+    std::sort(renamed.begin(), renamed.end());
+    renamed.erase(std::unique(renamed.begin(), renamed.end()), renamed.end());
+    for (const std::string& kind : renamed) {
+        if (!sheets.empty() && (selectsType(sheets, kind) || selectsType(sheets, "path"))) {
+            warn("style-sheet", path_ + ": bent <" + kind +
+                                    "> elements became <path>: the style sheet's rules for " +
+                                    kind + " or path may now style them differently");
+        }
+    }
+    if (bentView) {
+        fitView(*bentView);
+    }
+    if (missed > 0) {
+        warn("limit", path_ + ": " + std::to_string(missed) +
+                          " subpath(s) reached the subdivision limit and may miss the "
+                          "tolerance");
+    }
+}
+
+void SvgArtwork::attachPaints(const Shape& s, RQuadrix& q) {
+    // A gradient or pattern in user space stays put while the bend moves the shape under
+    // it. A copy of it follows the shape: its transform gains the affine map nearest to the
+    // bend over the shape's box (a least-squares fit on a grid, in the shape's own user
+    // space). Paints in bounding-box units follow the bent box by themselves.
+    for (const char* property : {"fill", "stroke"}) {
+        const std::string id = urlId(inheritedProperty(s.node, property));
+        if (id.empty()) {
+            continue;
+        }
+        const auto found = ids_.find(id);
+        if (found == ids_.end()) {
+            continue;
+        }
+        const pugi::xml_node paint = found->second;
+        const std::string local = info(paint).local;
+        const bool pattern = local == "pattern";
+        if (!info(paint).svg || (!pattern && local != "linearGradient" && local != "radialGradient")) {
+            continue;
+        }
+        const char* unitsName = pattern ? "patternUnits" : "gradientUnits";
+        const char* transformName = pattern ? "patternTransform" : "gradientTransform";
+        // Units and transform may come from the paints it refers to.
+        std::string units;
+        std::string transform;
+        bool hasTransform = false;
+        pugi::xml_node n = paint;
+        for (int depth = 0; n && depth < 16; ++depth) {
+            if (units.empty() && n.attribute(unitsName)) {
+                units = trimmed(n.attribute(unitsName).value());
+            }
+            if (!hasTransform && n.attribute(transformName)) {
+                transform = n.attribute(transformName).value();
+                hasTransform = true;
+            }
+            std::string href;
+            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+                if (splitName(a.name()).second == "href") {
+                    href = trimmed(a.value());
+                }
+            }
+            const auto next = href.size() > 1 && href[0] == '#' ? ids_.find(href.substr(1))
+                                                                 : ids_.end();
+            n = next == ids_.end() ? pugi::xml_node() : next->second;
+        }
+        // A pattern's tile in bounding-box units is placed by the box; a gradient's default
+        // units are the box.
+        if (units != "userSpaceOnUse") {
+            continue;
+        }
+        const Geom::Affine back = s.toRoot.inverse();
+        Geom::OptRect box;
+        streamOutline(s, Geom::identity(), 0, nullptr, &box);
+        if (!box) {
+            continue;
+        }
+        // The fit: sums over a 5 x 5 grid, coordinates taken about the box's centre.
+        constexpr int kGrid = 5;
+        const Geom::Point c = box->midpoint();
+        double sxx = 0, sxy = 0, syy = 0, n2 = 0;
+        Geom::Point mean(0, 0);
+        std::vector<std::pair<Geom::Point, Geom::Point>> samples;
+        for (int i = 0; i < kGrid; ++i) {
+            for (int j = 0; j < kGrid; ++j) {
+                const Geom::Point p(box->left() + box->width() * i / (kGrid - 1),
+                                    box->top() + box->height() * j / (kGrid - 1));
+                const Geom::Point root = p * s.toRoot;
+                RBoxPoint r(root[Geom::X], root[Geom::Y]);
+                q.xform(r);
+                const Geom::Point image = Geom::Point(r.xval(), r.yval()) * back;
+                if (!finitePoint(image)) {
+                    continue;
+                }
+                samples.emplace_back(p - c, image);
+                mean += image;
+                n2 += 1;
+            }
+        }
+        if (samples.size() < 3) {
+            continue;
+        }
+        mean /= n2;
+        for (const auto& sm : samples) {
+            sxx += sm.first[Geom::X] * sm.first[Geom::X];
+            sxy += sm.first[Geom::X] * sm.first[Geom::Y];
+            syy += sm.first[Geom::Y] * sm.first[Geom::Y];
+        }
+        // The grid is symmetric about c, so the sums of the centred coordinates vanish and
+        // the linear part solves a 2 x 2 system per output coordinate.
+        const double det = sxx * syy - sxy * sxy;
+        if (!(std::fabs(det) > 0)) {
+            continue;
+        }
+        double bx[2] = {0, 0};
+        double by[2] = {0, 0};
+        for (const auto& sm : samples) {
+            const Geom::Point d = sm.second - mean;
+            bx[0] += sm.first[Geom::X] * d[Geom::X];
+            bx[1] += sm.first[Geom::Y] * d[Geom::X];
+            by[0] += sm.first[Geom::X] * d[Geom::Y];
+            by[1] += sm.first[Geom::Y] * d[Geom::Y];
+        }
+        const double a = (bx[0] * syy - bx[1] * sxy) / det;  // d image.x / dx
+        const double cc = (bx[1] * sxx - bx[0] * sxy) / det;  // d image.x / dy
+        const double b = (by[0] * syy - by[1] * sxy) / det;  // d image.y / dx
+        const double d = (by[1] * sxx - by[0] * sxy) / det;  // d image.y / dy
+        // p maps to mean + L (p - c).
+        const Geom::Affine fit(a, b, cc, d, mean[Geom::X] - (a * c[Geom::X] + cc * c[Geom::Y]),
+                               mean[Geom::Y] - (b * c[Geom::X] + d * c[Geom::Y]));
+        if (!regular(fit) || fit.isIdentity(1e-9)) {
+            continue;
+        }
+        std::string copyId;
+        do {
+            copyId = id + "-bent" + std::to_string(++paintCopies_[id]);
+        } while (ids_.count(copyId) != 0);
+        pugi::xml_node copy = paint.parent().insert_copy_after(paint, paint);
+        copy.attribute("id").set_value(copyId.c_str());
+        ids_[copyId] = copy;
+        pugi::xml_attribute t = copy.attribute(transformName);
+        (t ? t : copy.append_attribute(transformName))
+            .set_value(trimmed(matrixText(fit) + " " + transform).c_str());
+        if (!copy.attribute(unitsName)) {
+            copy.append_attribute(unitsName).set_value("userSpaceOnUse");
+        }
+        index(copy, info(paint.parent()).scope);
+        setProperty(s.node, property, "url(#" + copyId + ")");
+    }
+}
+
+void SvgArtwork::widenMask(const Mask& m, RQuadrix& q) {
+    // The mask's region, bent as its content is: the bounding box of its bent edges, in the
+    // element's user space.
+    double x = -0.1;
+    double y = -0.1;
+    double w = 1.2;
+    double h = 1.2;
+    const bool boxUnits = trimmed(m.node.attribute("maskUnits").value()) != "userSpaceOnUse";
+    auto read = [&](const char* name, double& v, double extent) {
+        const pugi::xml_attribute a = m.node.attribute(name);
+        if (!a) {
+            return;
+        }
+        std::string text = trimmed(a.value());
+        if (!text.empty() && text.back() == '%') {
+            double p = 0;
+            if (parseNumber(text.substr(0, text.size() - 1), p)) {
+                v = p / 100 * (boxUnits ? 1.0 : extent);
+            }
+        } else {
+            parseLength(text, v);
+        }
+    };
+    Geom::Rect page;
+    const bool hasPage = pageView(page);
+    if (!boxUnits) {
+        x = y = 0;
+        w = hasPage ? page.width() : 0;
+        h = hasPage ? page.height() : 0;
+        x = -0.1 * w;
+        y = -0.1 * h;
+        w *= 1.2;
+        h *= 1.2;
+    }
+    read("x", x, hasPage ? page.width() : 0);
+    read("y", y, hasPage ? page.height() : 0);
+    read("width", w, hasPage ? page.width() : 0);
+    read("height", h, hasPage ? page.height() : 0);
+    if (boxUnits) {
+        if (!m.box) {
+            return;
+        }
+        x = m.box->left() + x * m.box->width();
+        y = m.box->top() + y * m.box->height();
+        w *= m.box->width();
+        h *= m.box->height();
+    }
+    if (!(w > 0) || !(h > 0)) {
+        return;
+    }
+    const Geom::Affine back = m.toRoot.inverse();
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    auto take = [&](const Geom::Point& p) {
+        if (finitePoint(p)) {
+            x0 = std::min(x0, p[Geom::X]);
+            y0 = std::min(y0, p[Geom::Y]);
+            x1 = std::max(x1, p[Geom::X]);
+            y1 = std::max(y1, p[Geom::Y]);
+        }
+    };
+    constexpr int kSteps = 32;
+    for (int side = 0; side < 4; ++side) {
+        for (int k = 0; k <= kSteps; ++k) {
+            const double f = static_cast<double>(k) / kSteps;
+            const Geom::Point local = side == 0   ? Geom::Point(x + f * w, y)
+                                      : side == 1 ? Geom::Point(x + w, y + f * h)
+                                      : side == 2 ? Geom::Point(x + f * w, y + h)
+                                                  : Geom::Point(x, y + f * h);
+            const Geom::Point root = local * m.toRoot;
+            RBoxPoint p(root[Geom::X], root[Geom::Y]);
+            q.xform(p);
+            take(Geom::Point(p.xval(), p.yval()) * back);
+        }
+    }
+    for (std::size_t i = m.first; i < m.end; ++i) {
+        if (shapes_[i].bentBounds) {
+            for (int corner = 0; corner < 4; ++corner) {
+                take(shapes_[i].bentBounds->corner(corner) * back);
+            }
+        }
+    }
+    if (!(x1 >= x0) || !(y1 >= y0)) {
+        return;
+    }
+    const double pad = 1e-3 * std::max(x1 - x0, y1 - y0);
+    pugi::xml_node mask = m.node;
+    pugi::xml_attribute units = mask.attribute("maskUnits");
+    (units ? units : mask.append_attribute("maskUnits")).set_value("userSpaceOnUse");
+    const double values[] = {x0 - pad, y0 - pad, x1 - x0 + 2 * pad, y1 - y0 + 2 * pad};
+    const char* names[] = {"x", "y", "width", "height"};
+    for (int k = 0; k < 4; ++k) {
+        pugi::xml_attribute a = mask.attribute(names[k]);
+        (a ? a : mask.append_attribute(names[k])).set_value(formatNumber(values[k], 6).c_str());
+    }
+}
+
+void SvgArtwork::fitView(const Geom::Rect& bent) {
+    pugi::xml_node root = doc_.document_element();
+    pugi::xml_attribute viewBox = root.attribute("viewBox");
+    pugi::xml_attribute width = root.attribute("width");
+    pugi::xml_attribute height = root.attribute("height");
+    Geom::Rect view;
+    if (!pageView(view) || !fitBounds_) {
+        return;
+    }
+    const Geom::Rect art = *fitBounds_;
+    auto margin = [](double gap) { return std::isfinite(gap) && gap > 0 ? gap : 0.0; };
+    const double left = std::min(view.left(), bent.left() - margin(art.left() - view.left()));
+    const double top = std::min(view.top(), bent.top() - margin(art.top() - view.top()));
+    const double right = std::max(view.right(), bent.right() + margin(view.right() - art.right()));
+    const double bottom =
+        std::max(view.bottom(), bent.bottom() + margin(view.bottom() - art.bottom()));
+    if (!(left < view.left() || top < view.top() || right > view.right() ||
+          bottom > view.bottom()) ||
+        !std::isfinite(right - left) || !std::isfinite(bottom - top)) {
+        return;
+    }
+    // The new edges rounded outwards to a ten-thousandth of the view (ignoring overshoots
+    // of a millionth, such as the envelope's padding), so that the written numbers stay
+    // short and the width and height scale by exactly what the viewBox says.
+    const int decimals = std::clamp(
+        static_cast<int>(std::ceil(-std::log10(std::max(right - left, bottom - top) * 1e-4))), 0,
+        12);
+    const double unit = std::pow(10.0, -decimals);
+    const double n0 = std::floor(left / unit + 0.01), m0 = std::floor(top / unit + 0.01);
+    const double n1 = std::ceil(right / unit - 0.01), m1 = std::ceil(bottom / unit - 0.01);
+    const double x0 = n0 * unit, y0 = m0 * unit, x1 = n1 * unit, y1 = m1 * unit;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) {
+        return;
+    }
+    const std::string box = formatNumber(x0, decimals) + " " + formatNumber(y0, decimals) + " " +
+                            formatNumber((n1 - n0) * unit, decimals) + " " +
+                            formatNumber((m1 - m0) * unit, decimals);
+    // Each absolute size grows with the view in its own unit; a percentage stays. A view
+    // too small for its growth to be a finite factor (a few denormals wide) stays as it is.
+    const double fx = (x1 - x0) / view.width();
+    const double fy = (y1 - y0) / view.height();
+    if (!(fx >= 1) || !(fy >= 1) || !std::isfinite(fx) || !std::isfinite(fy) || !(n1 > n0) ||
+        !(m1 > m0)) {
+        return;
+    }
+    std::string scaled;
+    if (width && scaleLength(width.value(), fx, scaled)) {
+        width.set_value(scaled.c_str());
+    }
+    if (height && scaleLength(height.value(), fy, scaled)) {
+        height.set_value(scaled.c_str());
+    }
+    if (!viewBox) {
+        viewBox = height ? root.insert_attribute_after("viewBox", height)
+                         : root.append_attribute("viewBox");
+    }
+    viewBox.set_value(box.c_str());
+}
+
+void SvgArtwork::warn(const std::string& kind, const std::string& message) {
+    warnings_.push_back(Warning{kind, message});
 }
 
 int SvgArtwork::lineOf(pugi::xml_node node) const {
@@ -436,453 +1699,8 @@ void SvgArtwork::failAt(pugi::xml_node node, const std::string& what) const {
     throw WarpError(where(node) + ": " + what);
 }
 
-bool SvgArtwork::walk(pugi::xml_node parent, const Geom::Affine& toRoot,
-                      std::vector<std::size_t>& chain) {
-    bool holdsUnbent = false;
-    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element) {
-            continue;
-        }
-        std::string local;
-        if (!svgElement(child, local)) {
-            continue;  // another vocabulary (an editor's metadata): draws nothing
-        }
-        if (local == "g" || local == "a") {
-            Group g;
-            g.node = child;
-            g.own = Geom::identity();
-            const pugi::xml_attribute t = child.attribute("transform");
-            if (t) {
-                SyntaxError error;
-                if (!parseTransform(t.value(), g.own, &error)) {
-                    failAt(child, "malformed transform at offset " + std::to_string(error.offset) +
-                                      ": " + error.what);
-                }
-                g.hasTransform = true;
-            }
-            const std::size_t index = groups_.size();
-            groups_.push_back(g);
-            chain.push_back(index);
-            const bool inner = walk(child, g.own * toRoot, chain);
-            chain.pop_back();
-            groups_[index].holdsUnbent = inner;
-            holdsUnbent = holdsUnbent || inner;
-        } else if (isShape(local)) {
-            holdsUnbent = addShape(child, local, toRoot, chain) || holdsUnbent;
-        } else if (drawsUnbent(local)) {
-            warnings_.push_back(where(child) + ": left as it is: " + unbentReason(local));
-            holdsUnbent = true;
-        }
-    }
-    return holdsUnbent;
-}
-
-bool SvgArtwork::addShape(pugi::xml_node node, const std::string& kind,
-                          const Geom::Affine& parentToRoot, const std::vector<std::size_t>& chain) {
-    Geom::Affine own = Geom::identity();
-    if (const pugi::xml_attribute t = node.attribute("transform")) {
-        SyntaxError error;
-        if (!parseTransform(t.value(), own, &error)) {
-            failAt(node, "malformed transform at offset " + std::to_string(error.offset) + ": " +
-                             error.what);
-        }
-    }
-    bool unplaceable = false;
-    std::string badAttribute;
-    auto length = [&](const char* name, double fallback) {
-        const pugi::xml_attribute a = node.attribute(name);
-        double v = fallback;
-        if (a && !parseLength(a.value(), v)) {
-            unplaceable = true;
-            badAttribute = std::string(name) + "=\"" + a.value() + "\"";
-        }
-        return v;
-    };
-    // One radius; absent, "auto" or negative counts as not given (0).
-    auto radius = [&](const char* name, bool& given) {
-        const pugi::xml_attribute a = node.attribute(name);
-        given = false;
-        if (!a || squeeze(a.value()) == "auto") {
-            return 0.0;
-        }
-        double v = 0;
-        if (!parseLength(a.value(), v)) {
-            unplaceable = true;
-            badAttribute = std::string(name) + "=\"" + a.value() + "\"";
-            return 0.0;
-        }
-        given = v >= 0;
-        return given ? v : 0.0;
-    };
-    // rx and ry, rx read first: one not given takes the other's value, both not given are 0.
-    auto radii = [&](double& rx, double& ry) {
-        bool hasRx = false, hasRy = false;
-        rx = radius("rx", hasRx);
-        ry = radius("ry", hasRy);
-        if (hasRx && !hasRy) {
-            ry = rx;
-        } else if (hasRy && !hasRx) {
-            rx = ry;
-        }
-    };
-
-    Geom::PathVector outline;
-    if (kind == "path") {
-        SyntaxError error;
-        if (!parsePathData(node.attribute("d").value(), outline, &error)) {
-            failAt(node, "malformed path data at offset " + std::to_string(error.offset) + ": " +
-                             error.what);
-        }
-    } else if (kind == "rect") {
-        const double x = length("x", 0), y = length("y", 0);
-        const double w = length("width", 0), h = length("height", 0);
-        double rx = 0, ry = 0;
-        radii(rx, ry);
-        rx = std::min(rx, w / 2);
-        ry = std::min(ry, h / 2);
-        if (!unplaceable && w > 0 && h > 0) {
-            outline = rectPath(x, y, w, h, rx, ry);
-        }
-    } else if (kind == "circle") {
-        const double cx = length("cx", 0), cy = length("cy", 0), r = length("r", 0);
-        if (!unplaceable && r > 0) {
-            outline = ellipsePath(cx, cy, r, r);
-        }
-    } else if (kind == "ellipse") {
-        const double cx = length("cx", 0), cy = length("cy", 0);
-        double rx = 0, ry = 0;
-        radii(rx, ry);
-        if (!unplaceable && rx > 0 && ry > 0) {
-            outline = ellipsePath(cx, cy, rx, ry);
-        }
-    } else if (kind == "line") {
-        const double x1 = length("x1", 0), y1 = length("y1", 0);
-        const double x2 = length("x2", 0), y2 = length("y2", 0);
-        if (!unplaceable) {
-            outline = polylinePath({x1, y1, x2, y2}, false);
-        }
-    } else {
-        std::vector<double> xy;
-        SyntaxError error;
-        if (!parseNumberList(node.attribute("points").value(), xy, &error)) {
-            failAt(node, "malformed points at offset " + std::to_string(error.offset) + ": " +
-                             error.what);
-        }
-        if (xy.size() % 2 != 0) {
-            failAt(node,
-                   "malformed points: an odd count of numbers (" + std::to_string(xy.size()) + ")");
-        }
-        outline = polylinePath(xy, kind == "polygon");
-    }
-    if (unplaceable) {
-        warnings_.push_back(where(node) + ": left as it is: " + badAttribute +
-                            " is not an absolute length");
-        return true;
-    }
-    if (outline.empty()) {
-        return false;  // draws nothing (no data, or a zero size): nothing to bend
-    }
-    const Geom::Affine toRoot = own * parentToRoot;
-    const double det = toRoot.det();
-    if (!std::isfinite(det) || det == 0 || !std::isfinite(toRoot[4]) || !std::isfinite(toRoot[5])) {
-        warnings_.push_back(where(node) + ": left as it is: its transforms squash it flat");
-        return true;
-    }
-
-    Shape s;
-    s.node = node;
-    s.kind = kind;
-    s.line = lineOf(node);
-    s.outline = outline;
-    s.toRoot = toRoot;
-    const std::string style = squeeze(node.attribute("style").value());
-    s.filled = kind != "line" && kind != "polyline" &&
-               squeeze(node.attribute("fill").value()) != "none" &&
-               style.find("fill:none") == std::string::npos;
-    s.evenOdd = squeeze(node.attribute("fill-rule").value()) == "evenodd" ||
-                style.find("fill-rule:evenodd") != std::string::npos;
-    shapes_.push_back(s);
-    chains_.push_back(chain);
-    return false;
-}
-
-Geom::OptRect SvgArtwork::bounds() const {
-    Geom::OptRect box;
-    for (const Shape& s : shapes_) {
-        box.unionWith((s.outline * s.toRoot).boundsExact());
-    }
-    return box;
-}
-
-Box SvgArtwork::envelopeBox() const {
-    const Geom::OptRect bounds = this->bounds();
-    Box box;
-    if (!bounds) {
-        box.w = box.h = 1;
-        return box;
-    }
-    box.x = bounds->left();
-    box.y = bounds->top();
-    box.w = bounds->width();
-    box.h = bounds->height();
-    const double floor = std::max(1e-3 * std::max(box.w, box.h), 1e-6);
-    if (box.w < floor) {
-        box.x -= (floor - box.w) / 2;
-        box.w = floor;
-    }
-    if (box.h < floor) {
-        box.y -= (floor - box.h) / 2;
-        box.h = floor;
-    }
-    const double pad = 1e-7 * std::max(box.w, box.h);
-    box.x -= pad;
-    box.y -= pad;
-    box.w += 2 * pad;
-    box.h += 2 * pad;
-    return box;
-}
-
-void SvgArtwork::bend(RQuadrix& q, double tol) {
-    int missed = 0;
-    int rescaled = 0;
-    std::vector<std::string> renamed;
-    for (std::size_t i = 0; i < shapes_.size(); ++i) {
-        Shape& s = shapes_[i];
-        // The groups that keep their transforms form the top of the chain: holding something
-        // unbent passes up to every enclosing group.
-        s.kept = Geom::identity();
-        for (std::size_t g : chains_[i]) {
-            if (groups_[g].holdsUnbent) {
-                s.kept = groups_[g].own * s.kept;
-            }
-        }
-        s.rootSource = toCubicSubpaths(s.outline, s.toRoot, tol / 4);
-        s.rootBent.clear();
-        for (const Subpath& sub : s.rootSource) {
-            Subpath bent;
-            bent.closed = sub.closed;
-            if (sub.segments.empty()) {
-                RBoxPoint p(sub.start[Geom::X], sub.start[Geom::Y]);
-                q.xform(p);
-                bent.start = Geom::Point(p.xval(), p.yval());
-                s.rootBent.push_back(bent);
-                continue;
-            }
-            RBezierCurve in;
-            for (const Cubic& c : sub.segments) {
-                in.getSegments().add(RBezier(RCoord<double>(c.p[0][Geom::X], c.p[0][Geom::Y]),
-                                             RCoord<double>(c.p[1][Geom::X], c.p[1][Geom::Y]),
-                                             RCoord<double>(c.p[2][Geom::X], c.p[2][Geom::Y]),
-                                             RCoord<double>(c.p[3][Geom::X], c.p[3][Geom::Y])));
-            }
-            RBezierCurve out;
-            if (deformBezierCurve(q, in, tol * 0.75, out) == 1) {
-                ++missed;
-            }
-            RList<RBezier>& segs = out.getSegments();
-            if (segs.first()) {
-                do {
-                    const RBezier& b = segs.curElement();
-                    Cubic c;
-                    for (int k = 0; k < 4; ++k) {
-                        c.p[k] = Geom::Point(b[k].xval(), b[k].yval());
-                    }
-                    bent.segments.push_back(c);
-                } while (segs.next());
-            }
-            bent.start = bent.segments.empty() ? sub.start : bent.segments.front().p[0];
-            s.rootBent.push_back(bent);
-        }
-
-        std::vector<Subpath> written = s.rootBent;
-        const Geom::Affine back = s.kept.inverse();
-        transformSubpaths(written, back);
-        const std::string d = formatPathData(written, tol / std::max(1.0, maxStretch(s.kept)));
-
-        const Geom::Affine baked = s.toRoot * back;
-        if (!nearlyRigid(baked)) {
-            ++rescaled;
-        }
-        if (clipsOrMasks(s.node)) {
-            warnings_.push_back(where(s.node) + kClipped);
-        }
-        if (!baked.isIdentity(1e-12) && refersToUrl(s.node)) {
-            warnings_.push_back(where(s.node) +
-                                ": refers to a paint server, clip, mask or filter that keeps "
-                                "the coordinates of its removed transform");
-        }
-
-        // Rewrite: d where the first geometry attribute stood, the others and the baked
-        // transform removed, the element renamed (its prefix kept).
-        const std::vector<const char*> geometry = geometryAttributes(s.kind);
-        pugi::xml_attribute dAttr = s.node.attribute("d");
-        if (s.kind != "path") {
-            pugi::xml_attribute first;
-            for (pugi::xml_attribute a = s.node.first_attribute(); a; a = a.next_attribute()) {
-                if (std::find_if(geometry.begin(), geometry.end(), [&](const char* n) {
-                        return std::strcmp(n, a.name()) == 0;
-                    }) != geometry.end()) {
-                    first = a;
-                    break;
-                }
-            }
-            dAttr =
-                first ? s.node.insert_attribute_before("d", first) : s.node.append_attribute("d");
-            for (const char* name : geometry) {
-                s.node.remove_attribute(name);
-            }
-        }
-        dAttr.set_value(d.c_str());
-        s.node.remove_attribute("transform");
-        if (s.kind == "line" || coversNoArea(s.rootSource)) {
-            // A line is never filled, and the fill of a straight path or polyline covers
-            // nothing; bent, either would gain a fill its author never saw. It stays unfilled,
-            // also against a fill in its style attribute, which outranks the fill attribute.
-            pugi::xml_attribute fill = s.node.attribute("fill");
-            (fill ? fill : s.node.append_attribute("fill")).set_value("none");
-            pugi::xml_attribute style = s.node.attribute("style");
-            if (style && std::strstr(style.value(), "fill") != nullptr) {
-                std::string value = style.value();
-                while (!value.empty() && (value.back() == ';' ||
-                                          std::isspace(static_cast<unsigned char>(value.back())))) {
-                    value.pop_back();
-                }
-                style.set_value((value + ";fill:none").c_str());
-            }
-        }
-        if (s.kind != "path") {
-            renamed.push_back(s.kind);
-        }
-        const std::string name = s.node.name();
-        const std::size_t colon = name.find(':');
-        s.node.set_name(colon == std::string::npos ? "path"
-                                                   : (name.substr(0, colon + 1) + "path").c_str());
-    }
-    // A clip path or mask stays where it was while what it clips moves.
-    std::vector<bool> holdsBent(groups_.size(), false);
-    for (const std::vector<std::size_t>& chain : chains_) {
-        for (std::size_t g : chain) {
-            holdsBent[g] = true;
-        }
-    }
-    for (std::size_t g = 0; g < groups_.size(); ++g) {
-        if (holdsBent[g] && clipsOrMasks(groups_[g].node)) {
-            warnings_.push_back(where(groups_[g].node) + kClipped);
-        }
-    }
-    for (Group& g : groups_) {
-        if (g.hasTransform && !g.holdsUnbent) {
-            if (refersToUrl(g.node) && !g.own.isIdentity(1e-12)) {
-                warnings_.push_back(where(g.node) +
-                                    ": refers to a paint server, clip, mask or filter that keeps "
-                                    "the coordinates of its removed transform");
-            }
-            g.node.remove_attribute("transform");
-        }
-    }
-    std::string sheets;
-    collectStyleSheets(doc_, sheets);
-    if (!sheets.empty()) {
-        std::sort(renamed.begin(), renamed.end());
-        renamed.erase(std::unique(renamed.begin(), renamed.end()), renamed.end());
-        for (const std::string& kind : renamed) {
-            if (selectsType(sheets, kind) || selectsType(sheets, "path")) {
-                warnings_.push_back(path_ + ": bent <" + kind +
-                                    "> elements became <path>: the style sheet's rules for " +
-                                    kind + " or path may now style them differently");
-            }
-        }
-    }
-    Geom::OptRect bent;
-    for (const Shape& s : shapes_) {
-        bent.unionWith(subpathBounds(s.rootBent));
-    }
-    if (bent) {
-        fitView(*bent);
-    }
-    if (rescaled > 0) {
-        warnings_.push_back(path_ + ": transforms that scale or shear were baked into " +
-                            std::to_string(rescaled) +
-                            " bent shape(s); their stroke widths are not rescaled");
-    }
-    if (missed > 0) {
-        warnings_.push_back(path_ + ": " + std::to_string(missed) +
-                            " subpath(s) reached the subdivision limit and may miss the "
-                            "tolerance");
-    }
-}
-
-void SvgArtwork::fitView(const Geom::Rect& bent) {
-    pugi::xml_node root = doc_.document_element();
-    pugi::xml_attribute viewBox = root.attribute("viewBox");
-    pugi::xml_attribute width = root.attribute("width");
-    pugi::xml_attribute height = root.attribute("height");
-    double vx = 0, vy = 0, vw = 0, vh = 0;
-    if (viewBox) {
-        std::vector<double> v;
-        if (!parseNumberList(viewBox.value(), v, nullptr) || v.size() != 4 || !(v[2] > 0) ||
-            !(v[3] > 0)) {
-            return;
-        }
-        vx = v[0];
-        vy = v[1];
-        vw = v[2];
-        vh = v[3];
-    } else if (!width || !height || !parseLength(width.value(), vw) ||
-               !parseLength(height.value(), vh) || !(vw > 0) || !(vh > 0)) {
-        return;
-    }
-    const Geom::Rect view(vx, vy, vx + vw, vy + vh);
-    const Geom::OptRect art = bounds();
-    auto margin = [](double gap) { return std::isfinite(gap) && gap > 0 ? gap : 0.0; };
-    const double left = std::min(view.left(), bent.left() - margin(art->left() - view.left()));
-    const double top = std::min(view.top(), bent.top() - margin(art->top() - view.top()));
-    const double right = std::max(view.right(), bent.right() + margin(view.right() - art->right()));
-    const double bottom =
-        std::max(view.bottom(), bent.bottom() + margin(view.bottom() - art->bottom()));
-    if (!(left < view.left() || top < view.top() || right > view.right() ||
-          bottom > view.bottom()) ||
-        !std::isfinite(right - left) || !std::isfinite(bottom - top)) {
-        return;
-    }
-    // The new edges rounded outwards to a ten-thousandth of the view (ignoring overshoots
-    // of a millionth, such as the envelope's padding), so that the written numbers stay
-    // short and the width and height scale by exactly what the viewBox says.
-    const int decimals = std::clamp(
-        static_cast<int>(std::ceil(-std::log10(std::max(right - left, bottom - top) * 1e-4))), 0,
-        12);
-    const double unit = std::pow(10.0, -decimals);
-    const double n0 = std::floor(left / unit + 0.01), m0 = std::floor(top / unit + 0.01);
-    const double n1 = std::ceil(right / unit - 0.01), m1 = std::ceil(bottom / unit - 0.01);
-    const double x0 = n0 * unit, y0 = m0 * unit, x1 = n1 * unit, y1 = m1 * unit;
-    const std::string box = formatNumber(x0, decimals) + " " + formatNumber(y0, decimals) + " " +
-                            formatNumber((n1 - n0) * unit, decimals) + " " +
-                            formatNumber((m1 - m0) * unit, decimals);
-    std::string w, h;
-    if (width && height && scaleLength(width.value(), (x1 - x0) / vw, w) &&
-        scaleLength(height.value(), (y1 - y0) / vh, h)) {
-        width.set_value(w.c_str());
-        height.set_value(h.c_str());
-    }
-    if (!viewBox) {
-        viewBox = height ? root.insert_attribute_after("viewBox", height)
-                         : root.append_attribute("viewBox");
-    }
-    viewBox.set_value(box.c_str());
-}
-
 void SvgArtwork::save(const AtomicFile& file) const {
-    std::ofstream out(file.tempPath(), std::ios::binary);
-    // Raw: the document's own white space is all there is. The parser keeps none between
-    // the top-level nodes (declaration, comments, doctype, root), so each gets a line.
-    for (pugi::xml_node n = doc_.first_child(); n; n = n.next_sibling()) {
-        n.print(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-        out << '\n';
-    }
-    out.close();
-    if (!out) {
-        throw WarpError(file.target() + ": cannot write the output");
-    }
+    writeSvgDocument(doc_, file.tempPath(), wantsGzip(file.target()), file.target());
 }
 
 }  // namespace warp

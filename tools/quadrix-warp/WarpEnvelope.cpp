@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "WarpEnvelope.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "WarpError.h"
 #include "geometry/R2DTrans.h"
@@ -10,6 +12,8 @@
 #include "persistence/RStream.h"
 #include "quadrix/RQuadrix.h"
 #include "quadrix/RQuadrixPreset.h"
+
+#include <sys/stat.h>
 
 namespace warp {
 namespace {
@@ -32,6 +36,61 @@ bool finiteHandles(RQuadrix& q) {
         }
     }
     return true;
+}
+
+// The fixed part of a record through the record code's own readers, for its side codes.
+class RecordHeader : public RQuadrix {
+public:
+    // The side codes of the record at path in the double or the single-precision form;
+    // false when the file ends inside the fixed part.
+    static bool codes(const std::string& path, bool singlePrecision, int& code3, int& code2,
+                      bool& leadingOne) {
+        RFileStream in(path, RFileStream::Read);
+        unsigned char word[2] = {0, 0};
+        in.read(word, 2);
+        if (!in.isGood()) {
+            return false;
+        }
+        leadingOne = word[0] == 1 && word[1] == 0;
+        double x2, y2, x3, y3, x0, y0, x1, y1, w, h, ox, oy;
+        short c3 = 0, c2 = 0;
+        const int rc = singlePrecision ? readFloat(in, &x2, &y2, &x3, &y3, &x0, &y0, &x1, &y1, &c3,
+                                                   &c2, &w, &h, &ox, &oy)
+                                       : readDouble(in, &x2, &y2, &x3, &y3, &x0, &y0, &x1, &y1, &c3,
+                                                    &c2, &w, &h, &ox, &oy);
+        code3 = c3;
+        code2 = c2;
+        return rc == 0;
+    }
+};
+
+// The middle handles a side of this code carries: one for an arc (either sign), the code
+// itself for a general side, none for a straight side.
+long handleCount(int code) {
+    if (code == 1 || code == -1) {
+        return 1;
+    }
+    return code >= 2 ? code : 0;
+}
+
+// One reading of a record's fixed part: its side codes, and the size they give the record.
+struct Layout {
+    bool read = false;
+    int code3 = 0;
+    int code2 = 0;
+    long long size = 0;
+    bool within(int maxHandles) const {
+        return handleCount(code3) <= maxHandles && handleCount(code2) <= maxHandles;
+    }
+};
+
+Layout readLayout(const std::string& path, bool singlePrecision, bool& leadingOne) {
+    Layout l;
+    l.read = RecordHeader::codes(path, singlePrecision, l.code3, l.code2, leadingOne);
+    const long long fixed = singlePrecision ? 54 : 102;
+    const long long handle = singlePrecision ? 8 : 16;
+    l.size = fixed + handle * (handleCount(l.code3) + handleCount(l.code2));
+    return l;
 }
 
 }  // namespace
@@ -72,16 +131,41 @@ void presetEnvelope(RQuadrix& q, const std::string& name, double amount, const B
     }
 }
 
-void loadEnvelope(RQuadrix& q, const std::string& path, const Box& box) {
+void loadEnvelope(RQuadrix& q, const std::string& path, const Box& box, int maxHandles) {
     // Read and re-based in place: a copy would pass through the constructor's rules again,
     // which take an origin of exactly (-1, -1) as "use corner 2".
     RQuadrix& stored = q;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        throw WarpError(path + ": cannot open the envelope record: " + std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        throw WarpError(path + ": cannot open the envelope record: not a regular file");
+    }
+    const long long size = static_cast<long long>(st.st_size);
+    // The side codes come first: a code of 32,767 would build that many handles, and
+    // bending through them would take minutes.
+    bool leadingOne = false;
+    const Layout current = readLayout(path, false, leadingOne);
+    bool single = false;
+    if (!(current.read && current.within(maxHandles) && current.size == size) && leadingOne) {
+        bool ignored = false;
+        const Layout older = readLayout(path, true, ignored);
+        single = older.read && older.within(maxHandles) && older.size == size;
+    }
+    if (!single && current.read && !current.within(maxHandles)) {
+        const bool side3 = handleCount(current.code3) > maxHandles;
+        throw WarpError(path + ": the envelope record's side " + (side3 ? "3" : "2") +
+                        " has side code " + std::to_string(side3 ? current.code3 : current.code2) +
+                        ", more middle handles than --max-handles allows (" +
+                        std::to_string(maxHandles) + ")");
+    }
     {
         RFileStream in(path, RFileStream::Read);
         if (!in.isGood()) {
             throw WarpError(path + ": cannot open the envelope record");
         }
-        if (stored.read(in) != 0) {
+        if ((single ? stored.readLgc(in) : stored.read(in)) != 0) {
             throw WarpError(path + ": not an envelope record: it ends inside the record");
         }
         unsigned char extra = 0;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
+#include <stdexcept>
 
 #include <2geom/bezier-curve.h>
 #include <2geom/elliptical-arc.h>
@@ -216,9 +218,12 @@ Cubic arcPiece(const Geom::EllipticalArc& arc, double a0, double a1) {
 
 // The cubic of a circular quarter turn strays at most 2.7e-4 of the radius from the circle,
 // and the error falls with the sixth power of the turn. pieces of at most a quarter turn are
-// taken until the largest ray (after m) times that bound is within tol; at most 4096.
+// taken until the largest ray (after m) times that bound is within tol; at most 4096. The
+// count is bounded as a double before it becomes an int: a ray of 1e308 (or one that
+// overflows to infinity after m) asks for infinitely many, a NaN sweep for NaN.
 void appendArc(const Geom::EllipticalArc& arc, double stretch, double tol,
                std::vector<Cubic>& out) {
+    constexpr int kMostPieces = 4096;
     const double sweep = arc.sweepAngle();
     const double radius = std::max(arc.ray(Geom::X), arc.ray(Geom::Y)) * stretch;
     const double quarter = M_PI / 2;
@@ -229,8 +234,10 @@ void appendArc(const Geom::EllipticalArc& arc, double stretch, double tol,
             turn = quarter * std::pow(ratio, 1.0 / 6.0);
         }
     }
-    int n = static_cast<int>(std::ceil(std::fabs(sweep) / turn - 1e-9));
-    n = std::clamp(n, 1, 4096);
+    const double pieces = std::ceil(std::fabs(sweep) / turn - 1e-9);
+    const int n = !(pieces >= 1)          ? 1
+                  : pieces >= kMostPieces ? kMostPieces
+                                          : static_cast<int>(pieces);
     const double a0 = arc.initialAngle().radians();
     for (int i = 0; i < n; ++i) {
         Cubic c = arcPiece(arc, a0 + sweep * i / n, a0 + sweep * (i + 1) / n);
@@ -550,6 +557,145 @@ double maxStretch(const Geom::Affine& m) {
     return std::sqrt((t + disc) / 2);
 }
 
+namespace {
+
+// Segments handed on at a time: small enough to keep a huge path's working set small,
+// large enough that the hand-over costs nothing.
+constexpr std::size_t kRun = 4096;
+
+// lib2geom's parser driving a SubpathSink: each segment is built as the path builder would
+// build it and converted as toCubicSubpaths converts it.
+class StreamingSink : public Geom::PathSink {
+public:
+    StreamingSink(const Geom::Affine& m, double tol, SubpathSink* out, Geom::OptRect* bounds)
+        : m_(m)
+        , stretch_(maxStretch(m))
+        , tol_(tol)
+        , out_(out)
+        , bounds_(bounds) {}
+
+    void moveTo(const Geom::Point& p) override {
+        flush();
+        finiteOrThrow(p);
+        start_ = current_ = p;
+        open_ = true;
+        closed_ = false;
+        if (out_ != nullptr) {
+            out_->begin(p * m_);
+        }
+        if (bounds_ != nullptr) {
+            const Geom::Point q = p * m_;
+            bounds_->unionWith(Geom::Rect(q, q));
+        }
+    }
+    void lineTo(const Geom::Point& p) override { feed(Geom::LineSegment(current_, p)); }
+    void curveTo(const Geom::Point& c0, const Geom::Point& c1, const Geom::Point& p) override {
+        feed(Geom::CubicBezier(current_, c0, c1, p));
+    }
+    void quadTo(const Geom::Point& c, const Geom::Point& p) override {
+        feed(Geom::QuadraticBezier(current_, c, p));
+    }
+    void arcTo(Geom::Coord rx, Geom::Coord ry, Geom::Coord angle, bool large, bool sweep,
+               const Geom::Point& p) override {
+        feed(Geom::EllipticalArc(current_, rx, ry, angle, large, sweep, p));
+    }
+    void closePath() override {
+        if (!open_) {
+            return;
+        }
+        if (current_ != start_) {
+            feed(Geom::LineSegment(current_, start_));
+        }
+        closed_ = true;
+        flush();
+    }
+    void flush() override {
+        if (!open_) {
+            return;
+        }
+        emit();
+        if (out_ != nullptr) {
+            out_->end(closed_);
+        }
+        open_ = false;
+    }
+
+private:
+    static void finiteOrThrow(const Geom::Point& p) {
+        // lib2geom reads 1e999 as infinity; no coordinate can use it.
+        if (!std::isfinite(p[Geom::X]) || !std::isfinite(p[Geom::Y])) {
+            throw std::range_error("a coordinate is not finite");
+        }
+    }
+    void feed(const Geom::Curve& c) {
+        finiteOrThrow(c.finalPoint());
+        if (bounds_ != nullptr) {
+            const std::unique_ptr<Geom::Curve> mapped(c.transformed(m_));
+            bounds_->unionWith(mapped->boundsExact());
+        }
+        current_ = c.finalPoint();
+        if (out_ != nullptr) {
+            appendCurve(c, stretch_, tol_, run_);
+            if (run_.size() >= kRun) {
+                emit();
+            }
+        }
+    }
+    void emit() {
+        if (out_ == nullptr || run_.empty()) {
+            return;
+        }
+        for (Cubic& c : run_) {
+            for (Geom::Point& p : c.p) {
+                p *= m_;
+            }
+        }
+        out_->segments(run_);
+        run_.clear();
+    }
+
+    Geom::Affine m_;
+    double stretch_;
+    double tol_;
+    SubpathSink* out_;
+    Geom::OptRect* bounds_;
+    Geom::Point start_;
+    Geom::Point current_;
+    bool open_ = false;
+    bool closed_ = false;
+    std::vector<Cubic> run_;
+};
+
+}  // namespace
+
+bool streamPathData(const std::string& data, const Geom::Affine& m, double tol, SubpathSink* sink,
+                    Geom::OptRect* bounds, SyntaxError* error) {
+    try {
+        StreamingSink stream(m, tol, sink, bounds);
+        Geom::SVGPathParser parser(stream);
+        parser.parse(data);
+        stream.flush();
+    } catch (const std::exception&) {
+        std::size_t at = locatePathError(data);
+        if (at == std::string::npos) {
+            at = data.size();
+        }
+        return fail(error, at, describe(data, at));
+    }
+    return true;
+}
+
+void streamSubpaths(const Geom::PathVector& paths, const Geom::Affine& m, double tol,
+                    SubpathSink& sink) {
+    for (const Subpath& sub : toCubicSubpaths(paths, m, tol)) {
+        sink.begin(sub.start);
+        if (!sub.segments.empty()) {
+            sink.segments(sub.segments);
+        }
+        sink.end(sub.closed);
+    }
+}
+
 std::vector<Subpath> toCubicSubpaths(const Geom::PathVector& paths, const Geom::Affine& m,
                                      double tol) {
     // The arcs are cut in the shape's own frame, where their error is stretched by m.
@@ -594,38 +740,53 @@ Geom::OptRect subpathBounds(const std::vector<Subpath>& subpaths) {
     return box;
 }
 
-std::string formatPathData(const std::vector<Subpath>& subpaths, double tol) {
+PathDataWriter::PathDataWriter(double tol)
+    : decimals_(12) {
     // Two decimals finer than the tolerance keep the rounding a hundredth of it.
-    int decimals = 12;
     if (tol > 0 && std::isfinite(tol)) {
-        decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(tol))) + 2, 0, 12);
+        decimals_ = std::clamp(static_cast<int>(std::ceil(-std::log10(tol))) + 2, 0, 12);
     }
-    std::string out;
-    auto number = [&](double v) { return formatNumber(v, decimals); };
-    auto point = [&](const Geom::Point& p) {
-        out += number(p[Geom::X]);
-        out += ' ';
-        out += number(p[Geom::Y]);
-    };
+}
+
+void PathDataWriter::point(const Geom::Point& p) {
+    out_ += formatNumber(p[Geom::X], decimals_);
+    out_ += ' ';
+    out_ += formatNumber(p[Geom::Y], decimals_);
+}
+
+void PathDataWriter::moveTo(const Geom::Point& p) {
+    if (!out_.empty()) {
+        out_ += ' ';
+    }
+    out_ += "M ";
+    point(p);
+}
+
+void PathDataWriter::cubicTo(const Cubic& c) {
+    out_ += " C ";
+    point(c.p[1]);
+    out_ += ' ';
+    point(c.p[2]);
+    out_ += ' ';
+    point(c.p[3]);
+}
+
+void PathDataWriter::close() {
+    out_ += " Z";
+}
+
+std::string formatPathData(const std::vector<Subpath>& subpaths, double tol) {
+    PathDataWriter w(tol);
     for (const Subpath& sub : subpaths) {
-        if (!out.empty()) {
-            out += ' ';
-        }
-        out += "M ";
-        point(sub.segments.empty() ? sub.start : sub.segments.front().p[0]);
+        w.moveTo(sub.segments.empty() ? sub.start : sub.segments.front().p[0]);
         for (const Cubic& c : sub.segments) {
-            out += " C ";
-            point(c.p[1]);
-            out += ' ';
-            point(c.p[2]);
-            out += ' ';
-            point(c.p[3]);
+            w.cubicTo(c);
         }
         if (sub.closed) {
-            out += " Z";
+            w.close();
         }
     }
-    return out;
+    return std::move(w.text());
 }
 
 }  // namespace warp

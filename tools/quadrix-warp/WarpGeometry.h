@@ -90,6 +90,53 @@ double maxStretch(const Geom::Affine& m);
 std::vector<Subpath> toCubicSubpaths(const Geom::PathVector& paths, const Geom::Affine& m,
                                      double tol);
 
+/**
+ * Receives cubic subpaths piece by piece, so that a path of millions of segments is never
+ * held whole: begin with the subpath's start point, runs of its segments in order (each run
+ * continues where the last ended), then end.
+ */
+class SubpathSink {
+public:
+    virtual ~SubpathSink() = default;
+    virtual void begin(const Geom::Point& start) = 0;
+    virtual void segments(const std::vector<Cubic>& run) = 0;
+    virtual void end(bool closed) = 0;
+};
+
+/**
+ * Path data streamed through lib2geom's parser into sink (when given) as the cubic subpaths
+ * toCubicSubpaths would give for the parsed path mapped through m, in runs of at most a few
+ * thousand segments. bounds, when given, receives the exact bounding box of the path mapped
+ * through m (its arcs exact, not their cubics). False with *error set as for parsePathData;
+ * the sink may then have received a part of the path.
+ */
+bool streamPathData(const std::string& data, const Geom::Affine& m, double tol, SubpathSink* sink,
+                    Geom::OptRect* bounds, SyntaxError* error);
+
+/// The same for an outline already built: its cubic subpaths mapped through m, into sink.
+void streamSubpaths(const Geom::PathVector& paths, const Geom::Affine& m, double tol,
+                    SubpathSink& sink);
+
+/**
+ * Path data written piece by piece: "M x y C ... Z" with absolute commands, numbers with
+ * enough decimals to stay well inside tol (at most 12), without trailing zeros and without
+ * "-0". formatPathData writes whole subpaths through it.
+ */
+class PathDataWriter {
+public:
+    explicit PathDataWriter(double tol);
+    void moveTo(const Geom::Point& p);
+    /// A cubic from the current point through c.p[1], c.p[2] to c.p[3].
+    void cubicTo(const Cubic& c);
+    void close();
+    std::string& text() { return out_; }
+
+private:
+    void point(const Geom::Point& p);
+    int decimals_;
+    std::string out_;
+};
+
 /// Every control point of subpaths mapped through m.
 void transformSubpaths(std::vector<Subpath>& subpaths, const Geom::Affine& m);
 

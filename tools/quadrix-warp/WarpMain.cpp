@@ -11,6 +11,7 @@
 #include "WarpDocument.h"
 #include "WarpEnvelope.h"
 #include "WarpError.h"
+#include "WarpOptions.h"
 #include "WarpPreview.h"
 #include "quadrix/RQuadrix.h"
 
@@ -37,14 +38,18 @@ void warn(const std::string& message) {
 
 int main(int argc, char** argv) {
     CLI::App app{
-        "Bends every shape of an SVG file through an envelope fitted to the artwork's bounding\n"
-        "box and writes the bent shapes as paths. Everything else is carried through as it is;\n"
-        "<text>, <use> and <image> are left unbent with a warning. The root's viewBox (and an\n"
-        "absolute width and height with it) grows when the bent artwork reaches past it.",
+        "Bends every visible shape of an SVG (or gzip-compressed .svgz) file through an\n"
+        "envelope fitted to the artwork's bounding box and writes the bent shapes as paths.\n"
+        "Everything else is carried through as it is; what is left unbent (raster images, text\n"
+        "unless --text outline) is reported once per kind of warning. The root's viewBox (and\n"
+        "an absolute width and height with it) grows when the bent artwork reaches past it.",
         "quadrix-warp"};
     std::string input, output, presetName = "arch", envelopeIn, envelopeOut, preview;
+    std::string textMode = "keep";
     double bend = 0.5;
     double tolerance = 0;
+    int maxHandles = warp::kDefaultMaxHandles;
+    warp::ArtworkOptions options;
 
     app.add_option("INPUT", input, "The SVG file to bend")->required();
     app.add_option("-o,--output", output, "Where to write the bent SVG file")->required();
@@ -66,12 +71,31 @@ int main(int argc, char** argv) {
                    "(default: the smaller of 0.05 and 1e-4 of the box's diagonal)");
     app.add_option("--preview", preview,
                    "Render a PNG of the original, the envelope and the bent artwork");
+    app.add_option("--fit", options.fit,
+                   "What the envelope is fitted to: drawing (the visible artwork), page (the "
+                   "root's viewBox) or the id of one element (then only it is bent)")
+        ->capture_default_str();
+    app.add_option("--text", textMode,
+                   "outline: turn text into glyph outlines through the system's fonts and bend "
+                   "it; keep: leave text as it is")
+        ->check(CLI::IsMember({"outline", "keep"}))
+        ->capture_default_str();
+    app.add_option("--max-handles", maxHandles,
+                   "Refuse a stored envelope (--envelope) whose sides have more middle handles "
+                   "than this")
+        ->check(CLI::Range(0, 32767))
+        ->capture_default_str();
     app.footer(
         "Examples:\n"
         "  quadrix-warp logo.svg -o logo-arch.svg\n"
         "  quadrix-warp logo.svg -o logo-wave.svg --preset wave --bend -0.3 --preview wave.png\n"
         "  quadrix-warp logo.svg -o logo-flag.svg --preset flag --save-envelope flag.qdx\n"
         "  quadrix-warp badge.svg -o badge-flag.svg --envelope flag.qdx\n"
+        "  quadrix-warp poster.svgz -o poster-arc.svgz --preset arc --fit title --text outline\n"
+        "\n"
+        "A name ending in .svgz is written gzip-compressed; compressed input is recognised\n"
+        "whatever its name. Input is treated as untrusted: entity expansion, compressed size,\n"
+        "nesting and reference expansion are bounded, and files are only ever replaced whole.\n"
         "\n"
         "Exit status: 0 on success; 2 on bad input or a failed write, with a message on stderr\n"
         "and no output file written or changed.");
@@ -93,7 +117,24 @@ int main(int argc, char** argv) {
         if (app.count("--tolerance") > 0 && !(tolerance > 0 && std::isfinite(tolerance))) {
             throw warp::WarpError("--tolerance must be a positive number");
         }
-        warp::SvgArtwork art(input);
+        if (options.fit.empty()) {
+            throw warp::WarpError("--fit must be drawing, page or the id of an element");
+        }
+        options.outlineText = textMode == "outline";
+        // The outlines stay in memory only for a preview to draw.
+        options.keepOutlines = !preview.empty();
+        // No file may be read as one thing and written as another, nor written twice.
+        warp::refuseSameFile({{"INPUT", input},
+                              {"--envelope", envelopeIn},
+                              {"-o", output},
+                              {"--save-envelope", envelopeOut},
+                              {"--preview", preview}});
+        for (const std::string* target : {&output, &envelopeOut, &preview}) {
+            if (!target->empty()) {
+                warp::refuseUnreplaceable(*target);
+            }
+        }
+        warp::SvgArtwork art(input, options);
         const Geom::OptRect bounds = art.bounds();
         if (!bounds) {
             warn(input + ": no shape to bend; the document is written as it is");
@@ -103,7 +144,7 @@ int main(int argc, char** argv) {
 
         RQuadrix envelope;
         if (!envelopeIn.empty()) {
-            warp::loadEnvelope(envelope, envelopeIn, box);
+            warp::loadEnvelope(envelope, envelopeIn, box, maxHandles);
         } else {
             warp::presetEnvelope(envelope, presetName, bend, box);
         }
@@ -122,8 +163,8 @@ int main(int argc, char** argv) {
             files.push_back(std::make_unique<warp::AtomicFile>(preview));
             warp::renderPreview(*files.back(), art, envelope, box);
         }
-        for (const std::string& w : art.warnings()) {
-            warn(w);
+        for (const std::string& line : warp::summarizeWarnings(art.warnings())) {
+            warn(line);
         }
         for (auto& f : files) {
             f->commit();

@@ -7,6 +7,7 @@
 
 #include "WarpDocument.h"
 #include "WarpError.h"
+#include "WarpStyle.h"
 #include "geometry/RBoxPoint.h"
 #include "quadrix/RQuadrix.h"
 
@@ -19,14 +20,41 @@ constexpr int kLongSide = 1000;
 constexpr double kMargin = 24.0;
 constexpr int kEdgeSamples = 200;
 
+// Scaled before the origin is taken off, so that coordinates near the largest doubles do
+// not overflow on the way into the picture.
 struct View {
     Geom::Point origin;
     double scale = 1;
     Geom::Point map(const Geom::Point& p) const {
-        return Geom::Point((p[Geom::X] - origin[Geom::X]) * scale + kMargin,
-                           (p[Geom::Y] - origin[Geom::Y]) * scale + kMargin);
+        return Geom::Point(p[Geom::X] * scale - origin[Geom::X] * scale + kMargin,
+                           p[Geom::Y] * scale - origin[Geom::Y] * scale + kMargin);
     }
 };
+
+bool finite(const Geom::Point& p) {
+    return std::isfinite(p[Geom::X]) && std::isfinite(p[Geom::Y]);
+}
+
+bool finite(const Subpath& sub) {
+    if (!finite(sub.start)) {
+        return false;
+    }
+    for (const Cubic& c : sub.segments) {
+        for (const Geom::Point& p : c.p) {
+            if (!finite(p)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A side of the picture in pixels: a scaled span of the view plus the margins, within 1 and
+// the longest side the picture has (NaN gives 1).
+int pixels(double scaledSpan) {
+    const double size = std::ceil(scaledSpan + 2 * kMargin);
+    return size >= 1 ? static_cast<int>(std::min(size, static_cast<double>(kLongSide + 2))) : 1;
+}
 
 Geom::Point image(RQuadrix& q, double x, double y) {
     RBoxPoint p(x, y);
@@ -57,6 +85,9 @@ void tracePolyline(cairo_t* cr, const View& v, const std::vector<Geom::Point>& p
 
 void traceSubpaths(cairo_t* cr, const View& v, const std::vector<Subpath>& subpaths) {
     for (const Subpath& sub : subpaths) {
+        if (!finite(sub)) {
+            continue;
+        }
         const Geom::Point s = v.map(sub.start);
         cairo_move_to(cr, s[Geom::X], s[Geom::Y]);
         for (const Cubic& c : sub.segments) {
@@ -72,8 +103,13 @@ void traceSubpaths(cairo_t* cr, const View& v, const std::vector<Subpath>& subpa
 
 void drawShapes(cairo_t* cr, const View& v, const SvgArtwork& art, bool bent) {
     for (const Shape& s : art.shapes()) {
+        if (!s.counts) {
+            continue;  // clip paths and masks, hidden and off-page art draw nothing here
+        }
         traceSubpaths(cr, v, bent ? s.rootBent : s.rootSource);
-        cairo_set_fill_rule(cr, s.evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_set_fill_rule(cr, inheritedProperty(s.node, "fill-rule") == "evenodd"
+                                    ? CAIRO_FILL_RULE_EVEN_ODD
+                                    : CAIRO_FILL_RULE_WINDING);
         if (s.filled) {
             if (bent) {
                 cairo_set_source_rgba(cr, 0.98, 0.62, 0.25, 0.45);
@@ -127,29 +163,50 @@ void renderPreview(const AtomicFile& file, const SvgArtwork& art, RQuadrix& q, c
     std::vector<Geom::Point> middles = middleHandlePoints(q);
 
     Geom::OptRect view(Geom::Rect(Geom::Point(x0, y0), Geom::Point(x1, y1)));
+    // What is not finite is left out of the picture (and its view).
+    auto take = [&view](const Geom::Point& p) {
+        if (finite(p)) {
+            view.unionWith(Geom::Rect(p, p));
+        }
+    };
     for (const auto& e : edges) {
         for (const Geom::Point& p : e) {
-            view.unionWith(Geom::Rect(p, p));
+            take(p);
         }
     }
     for (const std::vector<Geom::Point>* list : {&corners, &sideMids, &middles}) {
         for (const Geom::Point& p : *list) {
-            view.unionWith(Geom::Rect(p, p));
+            take(p);
         }
     }
     for (const Shape& s : art.shapes()) {
-        view.unionWith(subpathBounds(s.rootBent));
+        for (const Subpath& sub : s.rootBent) {
+            if (s.counts && finite(sub)) {
+                const Geom::OptRect b = subpathBounds({sub});
+                if (b && finite(b->min()) && finite(b->max())) {
+                    view.unionWith(*b);
+                }
+            }
+        }
     }
-    const double span = std::max(view->width(), view->height());
+    if (!view || !finite(view->min()) || !finite(view->max())) {
+        throw WarpError(file.target() +
+                        ": cannot draw the preview: the drawing reaches past the largest numbers");
+    }
+    // Half spans: the full span of a view from -1e308 to 1e308 is past the largest double.
+    const double halfW = view->max()[Geom::X] / 2 - view->min()[Geom::X] / 2;
+    const double halfH = view->max()[Geom::Y] / 2 - view->min()[Geom::Y] / 2;
+    const double half = std::max(halfW, halfH);
     View v;
     v.origin = view->min();
-    v.scale = span > 0 && std::isfinite(span) ? (kLongSide - 2 * kMargin) / span : 1.0;
-    const int width = static_cast<int>(std::ceil(view->width() * v.scale + 2 * kMargin));
-    const int height = static_cast<int>(std::ceil(view->height() * v.scale + 2 * kMargin));
+    v.scale = (kLongSide - 2 * kMargin) / 2 / half;
+    if (!(half > 0) || !std::isfinite(v.scale)) {
+        v.scale = 1.0;
+    }
+    const int width = pixels(2 * (halfW * v.scale));
+    const int height = pixels(2 * (halfH * v.scale));
 
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::clamp(width, 1, kLongSide + 2),
-                                   std::clamp(height, 1, kLongSide + 2));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
