@@ -93,9 +93,10 @@ TEST(WarpTool, BendsTheSamplesInsideTheEnvelope) {
         ASSERT_TRUE(in.load_file(sample(c.file).c_str()));
         const pugi::xml_parse_result parsed = doc.load_file(out.c_str());
         ASSERT_TRUE(parsed) << parsed.description();
-        for (const char* unbent : {"text", "image", "title", "defs"}) {
+        for (const char* unbent : {"image", "title", "defs"}) {
             EXPECT_EQ(countElements(doc, unbent), countElements(in, unbent)) << unbent;
         }
+        EXPECT_EQ(countElements(doc, "text"), 0) << "text is outlined by default";
         EXPECT_EQ(countElements(doc, "use"), 0) << "every clone is expanded into a bent copy";
         for (const char* shape : {"rect", "circle", "ellipse", "line", "polyline", "polygon"}) {
             for (pugi::xpath_node x : doc.select_nodes((std::string("//") + shape).c_str())) {
@@ -143,11 +144,12 @@ TEST(WarpTool, BendsTheSamplesInsideTheEnvelope) {
 TEST(WarpTool, ReportsWhatItLeavesUnbentAndCarriesTheRestThrough) {
     const std::string dir = warp_test::freshScratch();
     const std::string out = dir + "/out.svg";
-    const warp_test::RunResult r = runTool(q(sample("shapes.svg")) + " -o " + q(out));
+    const warp_test::RunResult r =
+        runTool(q(sample("shapes.svg")) + " -o " + q(out) + " --text keep");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string file = sample("shapes.svg");
     for (const std::string w :
-         {":43: <text>: left as it is: text is not bent", ":46: <image>: left as it is"}) {
+         {":44: <text>: left as it is: text is not bent", ":47: <image>: left as it is"}) {
         EXPECT_NE(
             r.err.find("quadrix-warp: warning: " + (w[0] == ':' ? file + w : file + ": " + w)),
             std::string::npos)

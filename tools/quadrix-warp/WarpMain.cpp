@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         "an absolute width and height with it) grows when the bent artwork reaches past it.",
         "quadrix-warp"};
     std::string input, output, presetName = "arch", envelopeIn, envelopeOut, preview;
-    std::string textMode = "keep";
+    std::string textMode = "outline";
     double bend = 0.5;
     double tolerance = 0;
     int maxHandles = warp::kDefaultMaxHandles;
@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--text", textMode,
                    "outline: turn text into glyph outlines through the system's fonts and bend "
-                   "it; keep: leave text as it is")
+                   "it (text it cannot outline faithfully is left as it is, with a warning); "
+                   "keep: leave all text as it is")
         ->check(CLI::IsMember({"outline", "keep"}))
         ->capture_default_str();
     app.add_option("--max-handles", maxHandles,
