@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -948,6 +949,13 @@ private:
             }
             p.newChunk = placed_.empty() || p.hasX || p.hasY;
             p.font = chooseFont(p);
+            if (p.font < 0) {
+                // Outlined, it would be the missing-glyph box; as text, a renderer with more
+                // fonts can still draw it.
+                char code[16];
+                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(p.cp));
+                return refuse(std::string("no installed font has ") + code);
+            }
             placed_.push_back(p);
         }
         return true;
@@ -973,7 +981,10 @@ private:
                 return static_cast<int>(i);
             }
         }
-        return 0;  // no font has it: the first font's missing-glyph box, as renderers draw
+        // White space and controls need no glyph; anything else is missing.
+        const bool blank = cat == HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR ||
+                           cat == HB_UNICODE_GENERAL_CATEGORY_CONTROL || p.cp == 0x20;
+        return blank ? 0 : -1;
     }
 
     /// Shapes every run (characters of one chunk, span and font), places the glyphs, anchors
