@@ -444,6 +444,8 @@ TEST(WarpText, RefusesWhatItCannotOutlineFaithfully) {
         {"<text style=\"letter-spacing:10%\">H</text>", "percent"},
         {"<text style=\"shape-inside:url(#r)\">H</text>", "wrapped"},
         {"<text font-weight=\"heavy\">H</text>", "font-weight"},
+        // A private-use character no font has: outlined it would be a missing-glyph box.
+        {"<text>H\xf3\xbf\xbf\xbd</text>", "no installed font has U+FFFFD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
