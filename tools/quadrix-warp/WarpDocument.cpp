@@ -5,11 +5,15 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "WarpError.h"
 #include "WarpLoad.h"
+#include "WarpParallel.h"
 #include "WarpStyle.h"
 #include "WarpText.h"
 #include "deform/RBezierDeform.h"
@@ -165,54 +169,199 @@ bool sameAffine(const Geom::Affine& a, const Geom::Affine& b) {
     return true;
 }
 
+// A run of segments bent by one of the pool's threads: its input, and what the thread
+// made of it (written before the pool hears that it is done).
+struct BentRun {
+    std::vector<Cubic> in;
+    // The bent segments as path data (" C ..." each), their first point in the written
+    // coordinates, and their control points' box in the root's user space.
+    std::string text;
+    Geom::Point firstPoint;
+    bool any = false;
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    std::vector<Cubic> bent;
+    bool missed = false;
+    bool failed = false;
+    bool done = false;
+    std::exception_ptr error;
+};
+
 // Bends cubic subpaths as they stream in, and writes them in the coordinates that back
-// takes them to: each run of segments is deformed as it comes (the deformation treats each
-// segment on its own), so a huge path is never held whole. Also finds whether every
-// subpath is straight (its fill covers no area), and keeps the source and bent subpaths
-// when asked.
+// takes them to. Each run of segments is deformed on its own (the deformation treats each
+// segment on its own, so the result does not depend on where runs are cut), by the pool's
+// threads, each through its own copy of the envelope; finish() joins the runs' path data
+// in order. At most a few runs per thread wait at a time, so a huge path is never held
+// whole twice. Also finds whether every subpath is straight (its fill covers no area), and
+// keeps the source and bent subpaths when asked.
 class BendSink : public SubpathSink {
 public:
-    BendSink(RQuadrix& q, double tol, const Geom::Affine& back, double writeTol, bool keep)
+    BendSink(RQuadrix& q, const std::vector<RQuadrix*>& envelopes, TaskPool& pool, double tol,
+             const Geom::Affine& back, double writeTol, bool keep)
         : q_(q)
+        , envelopes_(envelopes)
+        , pool_(pool)
         , tol_(tol)
         , back_(back)
-        , writer_(writeTol)
+        , writeTol_(writeTol)
         , keep_(keep) {}
+    ~BendSink() override {
+        // Runs still queued refer to this sink.
+        pool_.waitUntil([this] { return processed_ == runs_.size(); });
+    }
 
     void begin(const Geom::Point& start) override {
         start_ = start;
         far_ = start;
-        started_ = false;
+        subs_.push_back(Sub{start, runs_.size(), false});
         if (keep_) {
             source_.push_back(Subpath{start, {}, false});
-            bent_.push_back(Subpath{});
         }
     }
     void segments(const std::vector<Cubic>& run) override {
-        if (failed_) {
-            return;
-        }
-        RBezierCurve in;
         for (const Cubic& c : run) {
             for (const Geom::Point& p : c.p) {
                 straight(p);
             }
+        }
+        if (keep_) {
+            source_.back().segments.insert(source_.back().segments.end(), run.begin(), run.end());
+        }
+        // Runs wait for a thread only a few at a time.
+        const std::size_t window = 4 * static_cast<std::size_t>(pool_.threads());
+        pool_.waitUntil([this, window] { return runs_.size() - processed_ < window; });
+        runs_.push_back(std::make_unique<BentRun>());
+        BentRun* r = runs_.back().get();
+        r->in = run;
+        pool_.submit([this, r](unsigned worker) {
+            try {
+                bendRun(*r, *envelopes_[worker]);
+            } catch (...) {
+                r->error = std::current_exception();
+            }
+            pool_.markDone([this, r] {
+                r->done = true;
+                ++processed_;
+            });
+        });
+    }
+    void end(bool closed) override {
+        subs_.back().closed = closed;
+        if (keep_) {
+            source_.back().closed = closed;
+        }
+    }
+
+    /**
+     * Waits for every run and joins the path data into d. False when a bent point (or a
+     * lone moveto's image) is not finite: the shape is then left as it is. missed() counts
+     * the runs that reached the subdivision limit, up to the first that failed.
+     */
+    bool finish(std::string& d) {
+        pool_.waitUntil([this] { return processed_ == runs_.size(); });
+        for (const auto& r : runs_) {
+            if (r->error) {
+                std::rethrow_exception(r->error);
+            }
+        }
+        std::vector<std::string> moves(subs_.size());
+        std::size_t size = 0;
+        for (std::size_t k = 0; k < subs_.size(); ++k) {
+            const Sub& sub = subs_[k];
+            const std::size_t end = k + 1 < subs_.size() ? subs_[k + 1].firstRun : runs_.size();
+            const BentRun* first = nullptr;
+            for (std::size_t i = sub.firstRun; i < end; ++i) {
+                const BentRun& r = *runs_[i];
+                missed_ += r.missed ? 1 : 0;
+                if (r.failed) {
+                    return false;
+                }
+                if (r.any) {
+                    bounds_.unionWith(Geom::Rect(Geom::Point(r.x0, r.y0), Geom::Point(r.x1, r.y1)));
+                    first = first != nullptr ? first : &r;
+                }
+                size += r.text.size();
+            }
+            PathDataWriter w(writeTol_);
+            Geom::Point image;
+            if (first != nullptr) {
+                w.moveTo(first->firstPoint);
+                image = first->bent.empty() ? Geom::Point() : first->bent.front().p[0];
+            } else {
+                // A lone moveto (or only zero-length segments): its point, for the line caps.
+                RBoxPoint p(sub.start[Geom::X], sub.start[Geom::Y]);
+                q_.xform(p);
+                image = Geom::Point(p.xval(), p.yval());
+                const Geom::Point written = image * back_;
+                if (!finitePoint(image) || !finitePoint(written)) {
+                    return false;
+                }
+                w.moveTo(written);
+                bounds_.unionWith(Geom::Rect(image, image));
+            }
+            if (keep_) {
+                bent_.push_back(Subpath{image, {}, sub.closed});
+            }
+            moves[k] = std::move(w.text());
+            size += moves[k].size() + (k > 0 ? 1 : 0) + (sub.closed ? 2 : 0);
+        }
+        d.clear();
+        d.reserve(size);
+        for (std::size_t k = 0; k < subs_.size(); ++k) {
+            const Sub& sub = subs_[k];
+            const std::size_t end = k + 1 < subs_.size() ? subs_[k + 1].firstRun : runs_.size();
+            if (k > 0) {
+                d += ' ';
+            }
+            d += moves[k];
+            for (std::size_t i = sub.firstRun; i < end; ++i) {
+                BentRun& r = *runs_[i];
+                d += r.text;
+                std::string().swap(r.text);
+                if (keep_) {
+                    std::vector<Cubic>& segs = bent_[k].segments;
+                    segs.insert(segs.end(), r.bent.begin(), r.bent.end());
+                    std::vector<Cubic>().swap(r.bent);
+                }
+            }
+            if (sub.closed) {
+                d += " Z";
+            }
+        }
+        return true;
+    }
+
+    int missed() const { return missed_; }
+    bool flat() const { return flat_; }
+    const Geom::OptRect& bounds() const { return bounds_; }
+    std::vector<Subpath>& source() { return source_; }
+    std::vector<Subpath>& bent() { return bent_; }
+
+private:
+    struct Sub {
+        Geom::Point start;
+        std::size_t firstRun;
+        bool closed;
+    };
+
+    // On a pool thread: the run deformed through q, its path data and box.
+    void bendRun(BentRun& r, RQuadrix& q) const {
+        RBezierCurve in;
+        for (const Cubic& c : r.in) {
             in.getSegments().add(RBezier(RCoord<double>(c.p[0][Geom::X], c.p[0][Geom::Y]),
                                          RCoord<double>(c.p[1][Geom::X], c.p[1][Geom::Y]),
                                          RCoord<double>(c.p[2][Geom::X], c.p[2][Geom::Y]),
                                          RCoord<double>(c.p[3][Geom::X], c.p[3][Geom::Y])));
         }
-        if (keep_) {
-            source_.back().segments.insert(source_.back().segments.end(), run.begin(), run.end());
-        }
+        std::vector<Cubic>().swap(r.in);
         RBezierCurve out;
-        if (deformBezierCurve(q_, in, tol_, out) == 1) {
-            ++missed_;
-        }
+        r.missed = deformBezierCurve(q, in, tol_, out) == 1;
+        in.getSegments().empty();
         RList<RBezier>& segs = out.getSegments();
         if (!segs.first()) {
             return;
         }
+        PathDataWriter writer(writeTol_);
+        writer.text().reserve(static_cast<std::size_t>(segs.length()) * 60);
         do {
             const RBezier& seg = segs.curElement();
             Cubic c;
@@ -221,61 +370,26 @@ public:
                 c.p[k] = Geom::Point(seg[k].xval(), seg[k].yval());
                 w.p[k] = c.p[k] * back_;
                 if (!finitePoint(c.p[k]) || !finitePoint(w.p[k])) {
-                    failed_ = true;
+                    r.failed = true;
                     return;
                 }
-                bounds_.unionWith(Geom::Rect(c.p[k], c.p[k]));
+                r.x0 = std::min(r.x0, c.p[k][Geom::X]);
+                r.y0 = std::min(r.y0, c.p[k][Geom::Y]);
+                r.x1 = std::max(r.x1, c.p[k][Geom::X]);
+                r.y1 = std::max(r.y1, c.p[k][Geom::Y]);
             }
-            if (!started_) {
-                writer_.moveTo(w.p[0]);
-                started_ = true;
-                if (keep_) {
-                    bent_.back().start = c.p[0];
-                }
+            if (!r.any) {
+                r.firstPoint = w.p[0];
+                r.any = true;
             }
-            writer_.cubicTo(w);
+            writer.cubicTo(w);
             if (keep_) {
-                bent_.back().segments.push_back(c);
+                r.bent.push_back(c);
             }
         } while (segs.next());
-    }
-    void end(bool closed) override {
-        if (failed_) {
-            return;
-        }
-        if (!started_) {
-            // A lone moveto (or only zero-length segments): its point, for the line caps.
-            RBoxPoint p(start_[Geom::X], start_[Geom::Y]);
-            q_.xform(p);
-            const Geom::Point image(p.xval(), p.yval());
-            const Geom::Point w = image * back_;
-            if (!finitePoint(image) || !finitePoint(w)) {
-                failed_ = true;
-                return;
-            }
-            writer_.moveTo(w);
-            bounds_.unionWith(Geom::Rect(image, image));
-            if (keep_) {
-                bent_.back().start = image;
-            }
-        }
-        if (closed) {
-            writer_.close();
-        }
-        if (keep_) {
-            source_.back().closed = bent_.back().closed = closed;
-        }
+        r.text = std::move(writer.text());
     }
 
-    bool failed() const { return failed_; }
-    int missed() const { return missed_; }
-    bool flat() const { return flat_; }
-    const Geom::OptRect& bounds() const { return bounds_; }
-    const std::string& pathData() { return writer_.text(); }
-    std::vector<Subpath>& source() { return source_; }
-    std::vector<Subpath>& bent() { return bent_; }
-
-private:
     // Whether the subpath's points so far lie on one line through its start: each point is
     // measured against the farthest one met before it.
     void straight(const Geom::Point& p) {
@@ -295,20 +409,51 @@ private:
     }
 
     RQuadrix& q_;
+    const std::vector<RQuadrix*>& envelopes_;
+    TaskPool& pool_;
     double tol_;
     Geom::Affine back_;
-    PathDataWriter writer_;
+    double writeTol_;
     bool keep_;
     Geom::Point start_;
     Geom::Point far_;
-    bool started_ = false;
-    bool failed_ = false;
     bool flat_ = true;
     int missed_ = 0;
     Geom::OptRect bounds_;
+    std::vector<Sub> subs_;
+    std::vector<std::unique_ptr<BentRun>> runs_;
+    std::size_t processed_ = 0;  // under the pool's lock
     std::vector<Subpath> source_;
     std::vector<Subpath> bent_;
 };
+
+// Whether copy maps as q does, bit for bit: its handles, and points over the box and
+// beyond it (where the mapping extrapolates).
+bool mapsAlike(RQuadrix& q, RQuadrix& copy, const Box& box) {
+    auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    for (int i = 0; i < 8; ++i) {
+        const RBoxPoint* a = q.getCornerHandle(i);
+        const RBoxPoint* b = copy.getCornerHandle(i);
+        if (!same(a->xval(), b->xval()) || !same(a->yval(), b->yval())) {
+            return false;
+        }
+    }
+    constexpr int kSteps = 8;
+    for (int i = 0; i <= kSteps; ++i) {
+        for (int j = 0; j <= kSteps; ++j) {
+            const double x = box.x + box.w * (2.0 * i / kSteps - 0.5);
+            const double y = box.y + box.h * (2.0 * j / kSteps - 0.5);
+            RBoxPoint a(x, y);
+            RBoxPoint b(x, y);
+            q.xform(a);
+            copy.xform(b);
+            if (!same(a.xval(), b.xval()) || !same(a.yval(), b.yval())) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 // The affine map that takes a viewBox onto a viewport of width w and height h under a
 // preserveAspectRatio value (SVG's default: xMidYMid meet).
@@ -429,11 +574,16 @@ bool conditionsHold(pugi::xml_node node) {
 SvgArtwork::SvgArtwork(const std::string& path, const ArtworkOptions& options)
     : path_(path)
     , options_(options) {
-    loadSvgDocument(path, text_, doc_);
-    lineStarts_.push_back(0);
-    for (std::size_t i = 0; i < text_.size(); ++i) {
-        if (text_[i] == '\n') {
-            lineStarts_.push_back(i + 1);
+    {
+        // The text only for line numbers: the document holds its own copy.
+        std::string text;
+        loadSvgDocument(path, text, doc_);
+        lineStarts_.push_back(0);
+        for (const char* at = static_cast<const char*>(std::memchr(text.data(), '\n', text.size()));
+             at != nullptr;
+             at = static_cast<const char*>(std::memchr(
+                 at + 1, '\n', text.size() - static_cast<std::size_t>(at + 1 - text.data())))) {
+            lineStarts_.push_back(static_cast<std::size_t>(at + 1 - text.data()));
         }
     }
     const pugi::xml_node root = doc_.document_element();
@@ -447,6 +597,7 @@ SvgArtwork::SvgArtwork(const std::string& path, const ArtworkOptions& options)
                         std::string(root.name()) + ">, not <svg> in the SVG namespace");
     }
     expandUses();
+    parsePaths();
 
     pugi::xml_node only;
     if (options.fit != "drawing" && options.fit != "page") {
@@ -700,6 +851,47 @@ void SvgArtwork::expandUses() {
     }
 }
 
+void SvgArtwork::parsePaths() {
+    std::vector<std::pair<std::size_t, const char*>> work;
+    std::size_t total = 0;
+    for (const auto& entry : info_) {
+        if (!entry.second.svg || entry.second.local != "path") {
+            continue;
+        }
+        const pugi::xml_node node(
+            static_cast<pugi::xml_node_struct*>(const_cast<void*>(entry.first)));
+        const char* data = node.attribute("d").value();
+        if (!parsed_.emplace(data, nullptr).second) {
+            continue;
+        }
+        const std::size_t size = std::strlen(data);
+        work.emplace_back(size, data);
+        total += size;
+    }
+    // Longest first, so that no long path is started last.
+    std::sort(work.begin(), work.end(), std::greater<>());
+    std::vector<std::unique_ptr<ParsedPath>> paths(work.size());
+    constexpr std::size_t kSplitFrom = 1 << 20;
+    parallelFor(work.size(), total >= kSplitFrom ? workerCount() : 1, [&](std::size_t i) {
+        try {
+            auto p = std::make_unique<ParsedPath>();
+            // Malformed data is reported where the shape is met, if it is drawn at all.
+            if (p->parse(work[i].second, nullptr)) {
+                paths[i] = std::move(p);
+            }
+        } catch (const std::exception&) {
+            // Read again where the shape is met.
+        }
+    });
+    for (std::size_t i = 0; i < work.size(); ++i) {
+        if (paths[i]) {
+            parsed_[work[i].second] = std::move(paths[i]);
+        } else {
+            parsed_.erase(work[i].second);
+        }
+    }
+}
+
 void SvgArtwork::walk(pugi::xml_node top, const Geom::Affine& parentToRoot, bool clipContent,
                       bool selected) {
     // Iterative, each element visited once: a document may nest tens of thousands deep. An
@@ -926,9 +1118,21 @@ void SvgArtwork::addShape(pugi::xml_node node, const std::string& kind, const Ge
 void SvgArtwork::streamOutline(const Shape& s, const Geom::Affine& m, double tol, SubpathSink* sink,
                                Geom::OptRect* bounds) const {
     if (s.kind == "path") {
-        // Path data is streamed, never held whole: a path may have millions of segments.
+        // Path data is read once, and only its cubics kept: a path may have millions of
+        // segments.
+        const char* data = s.node.attribute("d").value();
+        const auto found = parsed_.find(data);
+        if (found != parsed_.end() && found->second) {
+            if (bounds != nullptr) {
+                found->second->bounds(m, *bounds);
+            }
+            if (sink != nullptr) {
+                found->second->stream(m, tol, *sink);
+            }
+            return;
+        }
         SyntaxError error;
-        if (!streamPathData(s.node.attribute("d").value(), m, tol, sink, bounds, &error)) {
+        if (!streamPathData(data, m, tol, sink, bounds, &error)) {
             failAt(s.node, "malformed path data at offset " + std::to_string(error.offset) + ": " +
                                error.what);
         }
@@ -1279,19 +1483,65 @@ void SvgArtwork::dropEditorAttributes(pugi::xml_node node, bool shape) {
 }
 
 void SvgArtwork::bend(RQuadrix& q, double tol) {
+    // Each shape's parsed path data, dropped once the last shape using it is bent.
+    std::unordered_map<const char*, int> uses;
+    std::size_t segments = 0;
+    for (const Shape& s : shapes_) {
+        if (s.kind == "path") {
+            const char* data = s.node.attribute("d").value();
+            const auto found = parsed_.find(data);
+            if (found != parsed_.end() && ++uses[data] == 1) {
+                segments += found->second->segmentCount();
+            }
+        }
+    }
+    for (auto p = parsed_.begin(); p != parsed_.end();) {
+        p = uses.count(p->first) != 0 ? std::next(p) : parsed_.erase(p);
+    }
+    auto release = [&](const char* data) {
+        if (data != nullptr && uses.count(data) != 0 && --uses[data] == 0) {
+            parsed_.erase(data);
+        }
+    };
+    // The runs are bent on several threads when there are enough of them, each thread
+    // through its own copy of q (used only if it maps exactly as q does).
+    constexpr std::size_t kSplitFrom = 16384;
+    const unsigned threads = segments >= kSplitFrom ? workerCount() : 1;
+    std::vector<std::unique_ptr<RQuadrix>> copies;
+    std::vector<RQuadrix*> envelopes{&q};
+    if (threads > 1) {
+        const Box box = envelopeBox();
+        bool alike = true;
+        for (unsigned i = 0; i < threads && alike; ++i) {
+            copies.push_back(std::make_unique<RQuadrix>(q));
+            alike = mapsAlike(q, *copies.back(), box);
+        }
+        if (alike) {
+            envelopes.clear();
+            for (const auto& c : copies) {
+                envelopes.push_back(c.get());
+            }
+        }
+    }
+    TaskPool pool(static_cast<unsigned>(envelopes.size()));
+
     int missed = 0;
     std::vector<char> bentShape(shapes_.size(), 0);
     std::vector<std::string> renamed;
     Geom::OptRect bentView;
+    std::string d;
     for (std::size_t i = 0; i < shapes_.size(); ++i) {
         Shape& s = shapes_[i];
-        BendSink sink(q, tol * 0.75, s.frame.inverse(), tol / std::max(1.0, maxStretch(s.frame)),
-                      options_.keepOutlines);
+        const char* data = s.kind == "path" ? s.node.attribute("d").value() : nullptr;
+        BendSink sink(q, envelopes, pool, tol * 0.75, s.frame.inverse(),
+                      tol / std::max(1.0, maxStretch(s.frame)), options_.keepOutlines);
         streamOutline(s, s.toRoot, tol / 4, &sink, nullptr);
+        const bool finite = sink.finish(d);
         missed += sink.missed();
-        if (sink.failed()) {
+        if (!finite) {
             warn("nonfinite",
                  where(s.node) + ": left as it is: its bent outline does not stay finite");
+            release(data);
             continue;
         }
         bentShape[i] = 1;
@@ -1299,7 +1549,6 @@ void SvgArtwork::bend(RQuadrix& q, double tol) {
         if (s.counts) {
             bentView.unionWith(s.bentBounds);
         }
-        const std::string& d = sink.pathData();
         if (!s.bakeOwn) {
             attachPaints(s, q);  // reads the shape's geometry: before the rewrite
         }
@@ -1318,7 +1567,9 @@ void SvgArtwork::bend(RQuadrix& q, double tol) {
         pugi::xml_attribute dAttr = geometry.empty()
                                         ? s.node.append_attribute("d")
                                         : s.node.insert_attribute_before("d", geometry.front());
-        dAttr.set_value(d.c_str());
+        dAttr.set_value(d.c_str(), d.size());
+        std::string().swap(d);
+        release(data);
         for (const pugi::xml_attribute& a : geometry) {
             s.node.remove_attribute(a);
         }
@@ -1400,7 +1651,8 @@ void SvgArtwork::attachPaints(const Shape& s, RQuadrix& q) {
         const pugi::xml_node paint = found->second;
         const std::string local = info(paint).local;
         const bool pattern = local == "pattern";
-        if (!info(paint).svg || (!pattern && local != "linearGradient" && local != "radialGradient")) {
+        if (!info(paint).svg ||
+            (!pattern && local != "linearGradient" && local != "radialGradient")) {
             continue;
         }
         const char* unitsName = pattern ? "patternUnits" : "gradientUnits";
@@ -1424,8 +1676,8 @@ void SvgArtwork::attachPaints(const Shape& s, RQuadrix& q) {
                     href = trimmed(a.value());
                 }
             }
-            const auto next = href.size() > 1 && href[0] == '#' ? ids_.find(href.substr(1))
-                                                                 : ids_.end();
+            const auto next =
+                href.size() > 1 && href[0] == '#' ? ids_.find(href.substr(1)) : ids_.end();
             n = next == ids_.end() ? pugi::xml_node() : next->second;
         }
         // A pattern's tile in bounding-box units is placed by the box; a gradient's default
@@ -1485,10 +1737,10 @@ void SvgArtwork::attachPaints(const Shape& s, RQuadrix& q) {
             by[0] += sm.first[Geom::X] * d[Geom::Y];
             by[1] += sm.first[Geom::Y] * d[Geom::Y];
         }
-        const double a = (bx[0] * syy - bx[1] * sxy) / det;  // d image.x / dx
+        const double a = (bx[0] * syy - bx[1] * sxy) / det;   // d image.x / dx
         const double cc = (bx[1] * sxx - bx[0] * sxy) / det;  // d image.x / dy
-        const double b = (by[0] * syy - by[1] * sxy) / det;  // d image.y / dx
-        const double d = (by[1] * sxx - by[0] * sxy) / det;  // d image.y / dy
+        const double b = (by[0] * syy - by[1] * sxy) / det;   // d image.y / dx
+        const double d = (by[1] * sxx - by[0] * sxy) / det;   // d image.y / dy
         // p maps to mean + L (p - c).
         const Geom::Affine fit(a, b, cc, d, mean[Geom::X] - (a * c[Geom::X] + cc * c[Geom::Y]),
                                mean[Geom::Y] - (b * c[Geom::X] + d * c[Geom::Y]));

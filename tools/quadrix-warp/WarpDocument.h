@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -157,6 +158,7 @@ private:
     const Info& info(pugi::xml_node node) const;
     const char* namespaceOf(pugi::xml_node node, const std::string& prefix) const;
     void expandUses();
+    void parsePaths();
     void walk(pugi::xml_node top, const Geom::Affine& parentToRoot, bool clipContent,
               bool selected);
     void addShape(pugi::xml_node node, const std::string& kind, const Geom::Affine& toRoot,
@@ -185,12 +187,14 @@ private:
 
     std::string path_;
     ArtworkOptions options_;
-    std::string text_;
     std::vector<std::size_t> lineStarts_;
     pugi::xml_document doc_;
     std::deque<Scope> scopes_;
     std::unordered_map<const void*, Info> info_;
     std::unordered_map<std::string, pugi::xml_node> ids_;
+    // The path data of every path element, read once (in parallel) by its text: copies of an
+    // element made for references share their text. Released as the shapes are bent.
+    std::unordered_map<const char*, std::unique_ptr<ParsedPath>> parsed_;
     std::vector<Shape> shapes_;
     std::vector<Reference> references_;
     std::vector<pugi::xml_node> effectGroups_;

@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -364,21 +368,33 @@ bool scaleLength(const std::string& text, double factor, std::string& out) {
     return true;
 }
 
+void appendNumber(std::string& out, double v, int decimals) {
+    // Fixed notation correctly rounded, as printf's %.*f writes it; the largest double
+    // takes 309 digits before the point.
+    char buf[352];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed,
+                                                 std::clamp(decimals, 0, 12));
+    char* end = r.ptr;
+    const char* point =
+        static_cast<const char*>(std::memchr(buf, '.', static_cast<std::size_t>(end - buf)));
+    if (point != nullptr) {
+        while (end[-1] == '0') {
+            --end;
+        }
+        if (end[-1] == '.') {
+            --end;
+        }
+    }
+    if (end - buf == 2 && buf[0] == '-' && buf[1] == '0') {
+        out += '0';
+        return;
+    }
+    out.append(buf, static_cast<std::size_t>(end - buf));
+}
+
 std::string formatNumber(double v, int decimals) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 12), v);
-    std::string s = buf;
-    if (s.find('.') != std::string::npos) {
-        while (!s.empty() && s.back() == '0') {
-            s.pop_back();
-        }
-        if (!s.empty() && s.back() == '.') {
-            s.pop_back();
-        }
-    }
-    if (s == "-0") {
-        s = "0";
-    }
+    std::string s;
+    appendNumber(s, v, decimals);
     return s;
 }
 
@@ -563,124 +579,318 @@ namespace {
 // large enough that the hand-over costs nothing.
 constexpr std::size_t kRun = 4096;
 
-// lib2geom's parser driving a SubpathSink: each segment is built as the path builder would
-// build it and converted as toCubicSubpaths converts it.
-class StreamingSink : public Geom::PathSink {
+void finiteOrThrow(const Geom::Point& p) {
+    // lib2geom reads 1e999 as infinity; no coordinate can use it.
+    if (!std::isfinite(p[Geom::X]) || !std::isfinite(p[Geom::Y])) {
+        throw std::range_error("a coordinate is not finite");
+    }
+}
+
+// One axis of a cubic's bounds: the extremes of b(t) = (1-t)^3 p0 + 3 (1-t)^2 t p1 +
+// 3 (1-t) t^2 p2 + t^3 p3 inside (0, 1), where b'(t) / 3 = a t^2 + b t + c vanishes.
+void axisExtremes(double p0, double p1, double p2, double p3, double& lo, double& hi) {
+    const double d0 = p1 - p0;
+    const double d1 = p2 - p1;
+    const double d2 = p3 - p2;
+    const double a = d0 - 2 * d1 + d2;
+    const double b = 2 * (d1 - d0);
+    const double c = d0;
+    double roots[2];
+    int n = 0;
+    if (a == 0) {
+        if (b != 0) {
+            roots[n++] = -c / b;
+        }
+    } else {
+        const double disc = b * b - 4 * a * c;
+        if (disc >= 0) {
+            // The root without cancellation, and the other from the product of the roots.
+            const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
+            roots[n++] = q / a;
+            if (q != 0) {
+                roots[n++] = c / q;
+            }
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        const double t = roots[i];
+        if (t > 0 && t < 1) {
+            const double s = 1 - t;
+            const double v =
+                s * s * s * p0 + 3 * s * s * t * p1 + 3 * s * t * t * p2 + t * t * t * p3;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+}
+
+}  // namespace
+
+Geom::Rect cubicBounds(const Cubic& c) {
+    double lo[2], hi[2];
+    for (int d = 0; d < 2; ++d) {
+        const double p0 = c.p[0][d], p1 = c.p[1][d], p2 = c.p[2][d], p3 = c.p[3][d];
+        lo[d] = std::min(p0, p3);
+        hi[d] = std::max(p0, p3);
+        // Inner points inside the end points' span leave the extremes at the ends.
+        if (p1 < lo[d] || p1 > hi[d] || p2 < lo[d] || p2 > hi[d]) {
+            axisExtremes(p0, p1, p2, p3, lo[d], hi[d]);
+        }
+    }
+    return Geom::Rect(Geom::Point(lo[0], lo[1]), Geom::Point(hi[0], hi[1]));
+}
+
+// lib2geom's parser filling a ParsedPath: each segment converted as toCubicSubpaths converts
+// it (in the path's own coordinates), arcs kept whole.
+class PathRecorder : public Geom::PathSink {
 public:
-    StreamingSink(const Geom::Affine& m, double tol, SubpathSink* out, Geom::OptRect* bounds)
-        : m_(m)
-        , stretch_(maxStretch(m))
-        , tol_(tol)
-        , out_(out)
-        , bounds_(bounds) {}
+    PathRecorder(ParsedPath& out, std::size_t dataSize)
+        : out_(out) {
+        // A segment takes a dozen bytes of data at the least: reserved room that is never
+        // written costs no memory.
+        out_.points_.reserve(dataSize / 12 * 3);
+    }
 
     void moveTo(const Geom::Point& p) override {
         flush();
         finiteOrThrow(p);
         start_ = current_ = p;
         open_ = true;
-        closed_ = false;
-        if (out_ != nullptr) {
-            out_->begin(p * m_);
-        }
-        if (bounds_ != nullptr) {
-            const Geom::Point q = p * m_;
-            bounds_->unionWith(Geom::Rect(q, q));
-        }
+        ParsedPath::Sub sub;
+        sub.start = p;
+        sub.first = out_.points_.size() / 3;
+        out_.subs_.push_back(sub);
     }
-    void lineTo(const Geom::Point& p) override { feed(Geom::LineSegment(current_, p)); }
+    void lineTo(const Geom::Point& p) override {
+        begin(p);
+        if (p != current_) {
+            push(lineCubic(current_, p));
+        }
+        current_ = p;
+    }
     void curveTo(const Geom::Point& c0, const Geom::Point& c1, const Geom::Point& p) override {
-        feed(Geom::CubicBezier(current_, c0, c1, p));
+        begin(p);
+        if (!(c0 == current_ && c1 == current_ && p == current_)) {
+            Cubic c;
+            c.p[0] = current_;
+            c.p[1] = c0;
+            c.p[2] = c1;
+            c.p[3] = p;
+            push(c);
+        }
+        current_ = p;
     }
-    void quadTo(const Geom::Point& c, const Geom::Point& p) override {
-        feed(Geom::QuadraticBezier(current_, c, p));
+    void quadTo(const Geom::Point& q1, const Geom::Point& p) override {
+        begin(p);
+        if (!(q1 == current_ && p == current_)) {
+            // Degree raising is exact.
+            const Geom::Point q0 = current_;
+            Cubic c;
+            c.p[0] = q0;
+            c.p[1] = q0 + (q1 - q0) * (2.0 / 3.0);
+            c.p[2] = p + (q1 - p) * (2.0 / 3.0);
+            c.p[3] = p;
+            push(c);
+        }
+        current_ = p;
     }
     void arcTo(Geom::Coord rx, Geom::Coord ry, Geom::Coord angle, bool large, bool sweep,
                const Geom::Point& p) override {
-        feed(Geom::EllipticalArc(current_, rx, ry, angle, large, sweep, p));
+        begin(p);
+        if (p != current_) {
+            // Built here as well as where it is used: what lib2geom refuses is refused while
+            // parsing.
+            const Geom::EllipticalArc arc(current_, rx, ry, angle, large, sweep, p);
+            if (arc.isChord()) {
+                push(lineCubic(current_, p));
+            } else {
+                ParsedPath::Arc a;
+                a.segment = out_.points_.size() / 3;
+                a.rx = rx;
+                a.ry = ry;
+                a.angle = angle;
+                a.large = large;
+                a.sweep = sweep;
+                out_.arcs_.push_back(a);
+                out_.points_.push_back(p);
+                out_.points_.push_back(p);
+                out_.points_.push_back(p);
+            }
+        }
+        current_ = p;
     }
     void closePath() override {
         if (!open_) {
             return;
         }
         if (current_ != start_) {
-            feed(Geom::LineSegment(current_, start_));
+            push(lineCubic(current_, start_));
+            current_ = start_;
         }
-        closed_ = true;
+        out_.subs_.back().closed = true;
         flush();
     }
     void flush() override {
         if (!open_) {
             return;
         }
-        emit();
-        if (out_ != nullptr) {
-            out_->end(closed_);
-        }
+        ParsedPath::Sub& sub = out_.subs_.back();
+        sub.count = out_.points_.size() / 3 - sub.first;
         open_ = false;
     }
 
 private:
-    static void finiteOrThrow(const Geom::Point& p) {
-        // lib2geom reads 1e999 as infinity; no coordinate can use it.
-        if (!std::isfinite(p[Geom::X]) || !std::isfinite(p[Geom::Y])) {
-            throw std::range_error("a coordinate is not finite");
+    // A segment after a closepath starts a subpath at the closed one's start.
+    void begin(const Geom::Point& end) {
+        if (!open_) {
+            moveTo(current_);
         }
+        finiteOrThrow(end);
     }
-    void feed(const Geom::Curve& c) {
-        finiteOrThrow(c.finalPoint());
-        if (bounds_ != nullptr) {
-            const std::unique_ptr<Geom::Curve> mapped(c.transformed(m_));
-            bounds_->unionWith(mapped->boundsExact());
-        }
-        current_ = c.finalPoint();
-        if (out_ != nullptr) {
-            appendCurve(c, stretch_, tol_, run_);
-            if (run_.size() >= kRun) {
-                emit();
-            }
-        }
-    }
-    void emit() {
-        if (out_ == nullptr || run_.empty()) {
-            return;
-        }
-        for (Cubic& c : run_) {
-            for (Geom::Point& p : c.p) {
-                p *= m_;
-            }
-        }
-        out_->segments(run_);
-        run_.clear();
+    void push(const Cubic& c) {
+        out_.points_.push_back(c.p[1]);
+        out_.points_.push_back(c.p[2]);
+        out_.points_.push_back(c.p[3]);
     }
 
-    Geom::Affine m_;
-    double stretch_;
-    double tol_;
-    SubpathSink* out_;
-    Geom::OptRect* bounds_;
+    ParsedPath& out_;
     Geom::Point start_;
     Geom::Point current_;
     bool open_ = false;
-    bool closed_ = false;
-    std::vector<Cubic> run_;
 };
 
-}  // namespace
-
-bool streamPathData(const std::string& data, const Geom::Affine& m, double tol, SubpathSink* sink,
-                    Geom::OptRect* bounds, SyntaxError* error) {
+bool ParsedPath::parse(const char* data, SyntaxError* error) {
+    subs_.clear();
+    points_.clear();
+    arcs_.clear();
+    const std::size_t size = std::strlen(data);
     try {
-        StreamingSink stream(m, tol, sink, bounds);
-        Geom::SVGPathParser parser(stream);
-        parser.parse(data);
-        stream.flush();
-    } catch (const std::exception&) {
-        std::size_t at = locatePathError(data);
-        if (at == std::string::npos) {
-            at = data.size();
+        PathRecorder recorder(*this, size);
+        Geom::SVGPathParser parser(recorder);
+        parser.parse(data, static_cast<int>(std::min<std::size_t>(size, INT_MAX)));
+        recorder.flush();
+        if (size > INT_MAX) {
+            throw std::length_error("path data too long");
         }
-        return fail(error, at, describe(data, at));
+    } catch (const std::exception&) {
+        subs_.clear();
+        points_.clear();
+        arcs_.clear();
+        const std::string text(data, size);
+        std::size_t at = locatePathError(text);
+        if (at == std::string::npos) {
+            at = text.size();
+        }
+        return fail(error, at, describe(text, at));
+    }
+    return true;
+}
+
+void ParsedPath::bounds(const Geom::Affine& m, Geom::OptRect& box) const {
+    if (subs_.empty()) {
+        return;
+    }
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    // Stays 0 while every coordinate is finite, NaN after any that is not.
+    double poison = 0;
+    auto take = [&](const Geom::Rect& r) {
+        poison += (r.left() + r.top() + r.right() + r.bottom()) * 0;
+        x0 = std::min(x0, r.left());
+        y0 = std::min(y0, r.top());
+        x1 = std::max(x1, r.right());
+        y1 = std::max(y1, r.bottom());
+    };
+    std::size_t arc = 0;
+    for (const Sub& sub : subs_) {
+        const Geom::Point s = sub.start * m;
+        take(Geom::Rect(s, s));
+        Geom::Point from = sub.start;
+        Geom::Point mappedFrom = s;
+        for (std::size_t i = sub.first; i < sub.first + sub.count; ++i) {
+            const Geom::Point* q = &points_[3 * i];
+            if (arc < arcs_.size() && arcs_[arc].segment == i) {
+                const Arc& a = arcs_[arc++];
+                const Geom::EllipticalArc e(from, a.rx, a.ry, a.angle, a.large, a.sweep, q[2]);
+                const std::unique_ptr<Geom::Curve> mapped(e.transformed(m));
+                take(mapped->boundsExact());
+                mappedFrom = q[2] * m;
+            } else {
+                Cubic c;
+                c.p[0] = mappedFrom;
+                c.p[1] = q[0] * m;
+                c.p[2] = q[1] * m;
+                c.p[3] = q[2] * m;
+                take(cubicBounds(c));
+                mappedFrom = c.p[3];
+            }
+            from = q[2];
+        }
+    }
+    if (poison != 0) {
+        // A coordinate that is not finite once mapped (an infinite control point): the box
+        // says so rather than leaving it out.
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        box = Geom::Rect(Geom::Point(nan, nan), Geom::Point(nan, nan));
+        return;
+    }
+    box.unionWith(Geom::Rect(Geom::Point(x0, y0), Geom::Point(x1, y1)));
+}
+
+void ParsedPath::stream(const Geom::Affine& m, double tol, SubpathSink& sink) const {
+    // The arcs are cut in the path's own frame, where their error is stretched by m.
+    const double stretch = maxStretch(m);
+    std::vector<Cubic> run;
+    auto emit = [&] {
+        if (run.empty()) {
+            return;
+        }
+        for (Cubic& c : run) {
+            for (Geom::Point& p : c.p) {
+                p *= m;
+            }
+        }
+        sink.segments(run);
+        run.clear();
+    };
+    std::size_t arc = 0;
+    for (const Sub& sub : subs_) {
+        sink.begin(sub.start * m);
+        Geom::Point from = sub.start;
+        for (std::size_t i = sub.first; i < sub.first + sub.count; ++i) {
+            const Geom::Point* q = &points_[3 * i];
+            if (arc < arcs_.size() && arcs_[arc].segment == i) {
+                const Arc& a = arcs_[arc++];
+                appendArc(Geom::EllipticalArc(from, a.rx, a.ry, a.angle, a.large, a.sweep, q[2]),
+                          stretch, tol, run);
+            } else {
+                Cubic c;
+                c.p[0] = from;
+                c.p[1] = q[0];
+                c.p[2] = q[1];
+                c.p[3] = q[2];
+                run.push_back(c);
+            }
+            from = q[2];
+            if (run.size() >= kRun) {
+                emit();
+            }
+        }
+        emit();
+        sink.end(sub.closed);
+    }
+}
+
+bool streamPathData(const char* data, const Geom::Affine& m, double tol, SubpathSink* sink,
+                    Geom::OptRect* bounds, SyntaxError* error) {
+    ParsedPath path;
+    if (!path.parse(data, error)) {
+        return false;
+    }
+    if (bounds != nullptr) {
+        path.bounds(m, *bounds);
+    }
+    if (sink != nullptr) {
+        path.stream(m, tol, *sink);
     }
     return true;
 }
@@ -734,7 +944,7 @@ Geom::OptRect subpathBounds(const std::vector<Subpath>& subpaths) {
     for (const Subpath& sub : subpaths) {
         box.unionWith(Geom::Rect(sub.start, sub.start));
         for (const Cubic& c : sub.segments) {
-            box.unionWith(Geom::CubicBezier(c.p[0], c.p[1], c.p[2], c.p[3]).boundsExact());
+            box.unionWith(cubicBounds(c));
         }
     }
     return box;
@@ -749,9 +959,9 @@ PathDataWriter::PathDataWriter(double tol)
 }
 
 void PathDataWriter::point(const Geom::Point& p) {
-    out_ += formatNumber(p[Geom::X], decimals_);
+    appendNumber(out_, p[Geom::X], decimals_);
     out_ += ' ';
-    out_ += formatNumber(p[Geom::Y], decimals_);
+    appendNumber(out_, p[Geom::Y], decimals_);
 }
 
 void PathDataWriter::moveTo(const Geom::Point& p) {

@@ -52,6 +52,9 @@ bool scaleLength(const std::string& text, double factor, std::string& out);
 /// v with at most decimals decimals (0 to 12), without trailing zeros and without "-0".
 std::string formatNumber(double v, int decimals);
 
+/// formatNumber(v, decimals) appended to out, without a string of its own.
+void appendNumber(std::string& out, double v, int decimals);
+
 /**
  * The list of numbers of a points attribute (separated by white space and at most one comma),
  * appended to out. False with *error set at the first malformed character.
@@ -104,13 +107,62 @@ public:
 };
 
 /**
- * Path data streamed through lib2geom's parser into sink (when given) as the cubic subpaths
- * toCubicSubpaths would give for the parsed path mapped through m, in runs of at most a few
- * thousand segments. bounds, when given, receives the exact bounding box of the path mapped
- * through m (its arcs exact, not their cubics). False with *error set as for parsePathData;
- * the sink may then have received a part of the path.
+ * Path data read once through lib2geom's parser and kept as the cubic subpaths that
+ * toCubicSubpaths gives for it before any map: lines and quadratic segments already raised,
+ * zero-length segments dropped, a closepath's closing line as a last segment. Elliptical
+ * arcs are kept as arcs, as the pieces they are cut into depend on the map and tolerance.
+ * Holds three points per segment, so a path of millions of segments is read once and
+ * mapped as often as asked without being parsed again.
+ *
+ * A command that follows a closepath without a moveto starts a new subpath at the closed
+ * one's start, as in SVG.
  */
-bool streamPathData(const std::string& data, const Geom::Affine& m, double tol, SubpathSink* sink,
+class ParsedPath {
+public:
+    /// Parses data (NUL-terminated, read in place); false with *error set as for
+    /// parsePathData, the path then holding nothing.
+    bool parse(const char* data, SyntaxError* error);
+    /// The path's exact bounding box after m (its arcs exact, not their cubics), united with
+    /// box.
+    void bounds(const Geom::Affine& m, Geom::OptRect& box) const;
+    /// The cubic subpaths mapped through m into sink, in runs of at most a few thousand
+    /// segments, arcs cut within tol (in the units after m).
+    void stream(const Geom::Affine& m, double tol, SubpathSink& sink) const;
+    /// Input segments kept (an arc counts once).
+    std::size_t segmentCount() const { return points_.size() / 3; }
+
+private:
+    friend class PathRecorder;
+    // Segment i is points_[3i .. 3i + 2] (its control points 1 to 3); its point 0 is the
+    // one before, or the subpath's start for its first segment.
+    struct Sub {
+        Geom::Point start;
+        std::size_t first = 0;
+        std::size_t count = 0;
+        bool closed = false;
+    };
+    // An arc in place of segment `segment`, whose last point is the arc's end.
+    struct Arc {
+        std::size_t segment = 0;
+        double rx = 0;
+        double ry = 0;
+        double angle = 0;
+        bool large = false;
+        bool sweep = false;
+    };
+    std::vector<Sub> subs_;
+    std::vector<Geom::Point> points_;
+    std::vector<Arc> arcs_;
+};
+
+/**
+ * Path data (NUL-terminated) through lib2geom's parser into sink (when given) as the cubic
+ * subpaths toCubicSubpaths would give for the parsed path mapped through m, in runs of at
+ * most a few thousand segments. bounds, when given, is united with the exact bounding box
+ * of the path mapped through m (its arcs exact, not their cubics). False with *error set as
+ * for parsePathData; the sink then has received nothing.
+ */
+bool streamPathData(const char* data, const Geom::Affine& m, double tol, SubpathSink* sink,
                     Geom::OptRect* bounds, SyntaxError* error);
 
 /// The same for an outline already built: its cubic subpaths mapped through m, into sink.
@@ -130,12 +182,18 @@ public:
     void cubicTo(const Cubic& c);
     void close();
     std::string& text() { return out_; }
+    int decimals() const { return decimals_; }
 
 private:
     void point(const Geom::Point& p);
     int decimals_;
     std::string out_;
 };
+
+/// The exact bounding box of one cubic: its end points and its extremes where the derivative
+/// vanishes, found in closed form for the axes along which an inner point leaves the end
+/// points' box.
+Geom::Rect cubicBounds(const Cubic& c);
 
 /// Every control point of subpaths mapped through m.
 void transformSubpaths(std::vector<Subpath>& subpaths, const Geom::Affine& m);

@@ -16,6 +16,9 @@
 #include "quadrix/RQuadrix.h"
 
 #include <CLI/CLI.hpp>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -37,6 +40,12 @@ void warn(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Blocks of path data and parsed segments come and go by the megabyte: mapped on their
+    // own, each goes back to the system when freed, instead of staying in the heap as the
+    // adaptive threshold would leave it (a third more peak memory on a large file).
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     CLI::App app{
         "Bends every visible shape of an SVG (or gzip-compressed .svgz) file through an\n"
         "envelope fitted to the artwork's bounding box and writes the bent shapes as paths.\n"

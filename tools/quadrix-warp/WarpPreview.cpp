@@ -211,6 +211,9 @@ void renderPreview(const AtomicFile& file, const SvgArtwork& art, RQuadrix& q, c
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    // Curves flattened to a quarter pixel, the picture's own resolution for anti-aliased
+    // lines, instead of cairo's tenth.
+    cairo_set_tolerance(cr, 0.25);
 
     drawShapes(cr, v, art, false);
 
