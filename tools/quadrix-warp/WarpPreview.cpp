@@ -83,17 +83,44 @@ void tracePolyline(cairo_t* cr, const View& v, const std::vector<Geom::Point>& p
     }
 }
 
+// The subpaths in device space, at the preview's resolution: a segment whose control
+// polygon spans less than half a pixel is drawn as a line, and a run of such segments ends
+// in one line a quarter pixel long or more. A million-segment drawing on a thousand pixels
+// is mostly such segments, and cairo would otherwise flatten each one.
 void traceSubpaths(cairo_t* cr, const View& v, const std::vector<Subpath>& subpaths) {
+    constexpr double kTiny = 0.5;
+    constexpr double kStep = 0.25;
     for (const Subpath& sub : subpaths) {
         if (!finite(sub)) {
             continue;
         }
-        const Geom::Point s = v.map(sub.start);
-        cairo_move_to(cr, s[Geom::X], s[Geom::Y]);
+        Geom::Point last = v.map(sub.start);
+        cairo_move_to(cr, last[Geom::X], last[Geom::Y]);
+        Geom::Point pending = last;
+        bool hasPending = false;
         for (const Cubic& c : sub.segments) {
             const Geom::Point a = v.map(c.p[1]), b = v.map(c.p[2]), e = v.map(c.p[3]);
+            const Geom::Point from = hasPending ? pending : last;
+            if (Geom::L1(a - from) + Geom::L1(b - a) + Geom::L1(e - b) < kTiny) {
+                pending = e;
+                hasPending = true;
+                if (Geom::L1(e - last) >= kStep) {
+                    cairo_line_to(cr, e[Geom::X], e[Geom::Y]);
+                    last = e;
+                    hasPending = false;
+                }
+                continue;
+            }
+            if (hasPending) {
+                cairo_line_to(cr, pending[Geom::X], pending[Geom::Y]);
+                hasPending = false;
+            }
             cairo_curve_to(cr, a[Geom::X], a[Geom::Y], b[Geom::X], b[Geom::Y], e[Geom::X],
                            e[Geom::Y]);
+            last = e;
+        }
+        if (hasPending) {
+            cairo_line_to(cr, pending[Geom::X], pending[Geom::Y]);
         }
         if (sub.closed) {
             cairo_close_path(cr);
