@@ -2,9 +2,12 @@
 // Everything a host needs: include this one header.
 #pragma once
 
+#include "deform/ArcToCubics.h"
 #include "deform/RArcToBezier.h"
 #include "deform/RBezierDeform.h"
+#include "deform/RBezierUndeform.h"
 #include "deform/RCirSpline.h"
+#include "geometry/Point.h"
 #include "geometry/R2DTrans.h"
 #include "geometry/RApi.h"
 #include "geometry/RBezier.h"
@@ -15,9 +18,12 @@
 #include "geometry/RList.h"
 #include "geometry/RVector.h"
 #include "persistence/RStream.h"
+#include "quadrix/Mapper.h"
+#include "quadrix/RInverseStatus.h"
 #include "quadrix/RMoveBox.h"
 #include "quadrix/RQuadrix.h"
 #include "quadrix/RQuadrixPreset.h"
+#include "quadrix/RSideKind.h"
 #include "sides/RBaseXForm.h"
 #include "sides/RCirXForm.h"
 #include "sides/RGenXForm.h"

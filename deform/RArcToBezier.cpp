@@ -3,7 +3,9 @@
 
 #include <cmath>
 
+#include "deform/ArcToCubics.h"
 #include "geometry/RGeomUtil.h"
+#include "geometry/RSqrt.h"
 #include "geometry/RTolerances.h"
 #include "geometry/RVector.h"
 
@@ -53,19 +55,19 @@ bool clearlyBent(const RCoord<double>& a, const RCoord<double>& b, const RCoord<
     return cross * cross > bound * bound * (abx * abx + aby * aby);
 }
 
-/// RVector::length, with roundedSqrt.
+/// RVector::length, with sqrtRounded.
 inline double length(const RVector<double>& v) {
-    return roundedSqrt(v.xval() * v.xval() + v.yval() * v.yval());
+    return quadrix_math::sqrtRounded(v.xval() * v.xval() + v.yval() * v.yval());
 }
 
-/// RCoord::distance, with roundedSqrt.
+/// RCoord::distance, with sqrtRounded.
 inline double distance(const RCoord<double>& p, const RCoord<double>& q) {
     const double dx = p.xval() - q.xval();
     const double dy = p.yval() - q.yval();
-    return roundedSqrt(dx * dx + dy * dy);
+    return quadrix_math::sqrtRounded(dx * dx + dy * dy);
 }
 
-/// RVector::normalize, with roundedSqrt: (0, 0) for a zero or non-finite length.
+/// RVector::normalize, with sqrtRounded: (0, 0) for a zero or non-finite length.
 inline RVector<double> normalize(const RVector<double>& v) {
     const double len = length(v);
     if (!(len > 0) || !std::isfinite(len)) {
@@ -223,35 +225,52 @@ void setLane(Lane& l, const RCoord<double>& a, const RCoord<double>& b, const RC
     l.e = &e;
 }
 
-/// Appends a piece that is not split: the straight segment a, a, e, e or its cubic.
-void append(RList<RBezier>& list, const Piece& piece, const RCoord<double>& a,
-            const RCoord<double>& e) {
+/// Where the segments go: out[0 .. count).
+struct Sink {
+    quadrix::Cubic* out;
+    int count;
+
+    void add(const RCoord<double>& p0, const RCoord<double>& p1, const RCoord<double>& p2,
+             const RCoord<double>& p3) {
+        quadrix::Cubic& c = out[count++];
+        c.p[0] = {p0.xval(), p0.yval()};
+        c.p[1] = {p1.xval(), p1.yval()};
+        c.p[2] = {p2.xval(), p2.yval()};
+        c.p[3] = {p3.xval(), p3.yval()};
+    }
+};
+
+/// Emits a piece that is not split: the straight segment a, a, e, e or its cubic.
+void emit(Sink& sink, const Piece& piece, const RCoord<double>& a, const RCoord<double>& e) {
     if (piece.kind == Piece::kSegment) {
-        list.add(RBezier(a, piece.c1, piece.c2, e));
+        sink.add(a, piece.c1, piece.c2, e);
     } else {
-        list.add(RBezier(a, a, e, e));
+        sink.add(a, a, e, e);
     }
 }
 
-/// Appends a piece that may be split once more (its halves are never split: kMaxDepth).
-void appendHalf(RList<RBezier>& list, const Piece& piece, const Piece* halves,
-                const RCoord<double>& a, const RCoord<double>& e) {
+/// Emits a piece that may be split once more (its halves are never split: kMaxDepth).
+void emitHalf(Sink& sink, const Piece& piece, const Piece* halves, const RCoord<double>& a,
+              const RCoord<double>& e) {
     if (piece.kind != Piece::kSplit) {
-        append(list, piece, a, e);
+        emit(sink, piece, a, e);
         return;
     }
-    append(list, halves[0], a, piece.m);
-    append(list, halves[1], piece.m, e);
+    emit(sink, halves[0], a, piece.m);
+    emit(sink, halves[1], piece.m, e);
 }
 
 }  // namespace
 
 // The arc is cut at most twice: the whole, then each half, each piece's circle found again
 // from its own three points. All pieces of a level are computed before any segment is
-// appended; the segments are appended in order from a to c.
-int arcToBezier(RList<RBezier>& list, const RCoord<double>& a, const RCoord<double>& b,
-                const RCoord<double>& c) {
+// emitted; the segments are emitted in order from a to c.
+int quadrix::arcToCubics(Point pa, Point pb, Point pc, Cubic out[4]) {
     static_assert(kMaxDepth == 2, "the levels below are written out for two cuts");
+    const RCoord<double> a(pa.x, pa.y);
+    const RCoord<double> b(pb.x, pb.y);
+    const RCoord<double> c(pc.x, pc.y);
+    Sink sink{out, 0};
     Piece whole;
     {
         Lane lane;
@@ -259,8 +278,8 @@ int arcToBezier(RList<RBezier>& list, const RCoord<double>& a, const RCoord<doub
         analyse(&whole, &lane, 1, 0);
     }
     if (whole.kind != Piece::kSplit) {
-        append(list, whole, a, c);
-        return 0;
+        emit(sink, whole, a, c);
+        return sink.count;
     }
     Lane lanes[4];
     Piece half[2];
@@ -280,10 +299,23 @@ int arcToBezier(RList<RBezier>& list, const RCoord<double>& a, const RCoord<doub
     }
     analyse(quarter, lanes, n, 2);
     const Piece* next = quarter;
-    appendHalf(list, half[0], next, a, whole.m);
+    emitHalf(sink, half[0], next, a, whole.m);
     if (half[0].kind == Piece::kSplit) {
         next += 2;
     }
-    appendHalf(list, half[1], next, whole.m, c);
+    emitHalf(sink, half[1], next, whole.m, c);
+    return sink.count;
+}
+
+int arcToBezier(RList<RBezier>& list, const RCoord<double>& a, const RCoord<double>& b,
+                const RCoord<double>& c) {
+    quadrix::Cubic out[4];
+    const int n =
+        quadrix::arcToCubics({a.xval(), a.yval()}, {b.xval(), b.yval()}, {c.xval(), c.yval()}, out);
+    for (int k = 0; k < n; ++k) {
+        const quadrix::Point* p = out[k].p;
+        list.add(RBezier(RCoord<double>(p[0].x, p[0].y), RCoord<double>(p[1].x, p[1].y),
+                         RCoord<double>(p[2].x, p[2].y), RCoord<double>(p[3].x, p[3].y)));
+    }
     return 0;
 }

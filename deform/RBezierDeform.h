@@ -74,3 +74,21 @@ QUADRIX_API int deformBezierCurve(RQuadrix& quadrix, const RBezierCurve& in, dou
 QUADRIX_API int flattenBezierCurve(RQuadrix& quadrix, const RBezierCurve& in, double tol,
                                    std::vector<RCoord<double>>& out,
                                    std::vector<RDeformSpan>* spans = nullptr);
+
+/**
+ * Where moving one middle handle of a general side can change the forward mapping: writes
+ * the range [x0, x1] of source x outside which the mapping stays the same bit for bit, and
+ * returns 1; or returns 0 (x0 = -inf, x1 = +inf) when a move can change every point: side
+ * is not a general side (2 or 3) of quadrix, index is not one of its middle handles, or
+ * its knots (the handles' feet on the chord) are not in order or not finite.
+ *
+ * A general side is a chain of cubic pieces between consecutive knots, each built from the
+ * handles next to it, so a handle moves only the two knot intervals on either side of it;
+ * the range holds them, widened by 1e-4 of the source width for the mapping's differences.
+ * It depends on where the handle is, so for live editing a host calls it before and after
+ * the move and re-bends (deformBezierCurve, on the same envelope and tol) only the input
+ * curves some control point of which lies within the union of the two ranges, keeping the
+ * output of the others: they come out the same bit for bit as a full re-bend would give
+ * them. Corners, arc sides and the straight sides move every point: re-bend everything.
+ */
+QUADRIX_API int deformInfluence(RQuadrix& quadrix, int side, int index, double& x0, double& x1);

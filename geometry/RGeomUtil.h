@@ -59,17 +59,8 @@ inline double max(double a, double b) {
     return a > b ? a : b;
 }
 
-/// std::sqrt(v), correctly rounded, without the error-reporting branch the compiler puts
-/// around std::sqrt. The two differ only for a negative v (NaN either way, but std::sqrt may
-/// also set errno); the mappings take roots of sums of squares and absolute values only.
+/// std::sqrt(v): correctly rounded, the same bits on every build (the library's mappings take
+/// their roots with the same operation).
 inline double roundedSqrt(double v) {
-#if defined(__GNUC__) && defined(__SSE2__) && defined(__x86_64__)
-    // The bare instruction: through the intrinsics the compiler also clears the upper half of
-    // the register first.
-    double r = v;
-    __asm__("sqrtsd %0, %0" : "+x"(r));
-    return r;
-#else
     return std::sqrt(v);
-#endif
 }

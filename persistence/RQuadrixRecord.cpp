@@ -3,6 +3,7 @@
 #include "persistence/RRecordLayout.h"
 #include "persistence/RStream.h"
 #include "quadrix/RQuadrix.h"
+#include "quadrix/RSideKind.h"
 #include "sides/RCirXForm.h"
 #include "sides/RGenXForm.h"
 
@@ -74,7 +75,7 @@ bool recordable(int code, RBaseXForm* side) {
     if (code < kCodeMin || code > kCodeMax) {
         return false;
     }
-    if (code >= 2) {
+    if (sideKind(code) == RSideKind::General) {
         return static_cast<RGenXForm*>(side)->getMidPointNum() == code;
     }
     return true;
@@ -83,10 +84,10 @@ bool recordable(int code, RBaseXForm* side) {
 // The side data of one curved side, chosen by the side's own code (the code decides the
 // side's class).
 bool putSide(RStream& stream, int code, RBaseXForm* side) {
-    if (code == 1 || code == -1) {
+    if (sideKind(code) == RSideKind::Arc) {
         return putHandle(stream, static_cast<RCirXForm*>(side)->middle());
     }
-    if (code >= 2) {
+    if (sideKind(code) == RSideKind::General) {
         RList<RBoxPoint>& list = static_cast<RGenXForm*>(side)->middle();
         const unsigned n = list.length();
         for (unsigned i = 0; i < n; ++i) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "quadrix/RSideKind.h"
+
 namespace quadrix_record {
 
 static_assert(std::numeric_limits<double>::is_iec559 && sizeof(double) == 8,
@@ -48,14 +50,9 @@ constexpr std::size_t kFloatHandleSize = 2 * kFloatSize;
 constexpr int kCodeMin = -32768;
 constexpr int kCodeMax = 32767;
 
-/// Number of middle handles a side of this code carries in a record: 1 for an arc (either
-/// sign), the code itself for a general side, 0 for a straight side. Written as two
-/// comparisons, since the magnitude of the most negative int has no int value.
+/// Number of middle handles a side of this code carries in a record.
 inline long handleCount(int code) {
-    if (code == 1 || code == -1) {
-        return 1;
-    }
-    return code >= 2 ? code : 0;
+    return middleHandleCount(code);
 }
 
 // The codecs below spell the byte order out with shifts, so that a record has the same bytes

@@ -9,8 +9,9 @@
 #include "geometry/RGeomUtil.h"
 #include "geometry/RTolerances.h"
 #include "geometry/RVector.h"
-#include "quadrix/RQuadrixInternals.h"
+#include "quadrix/RQuadrixKernels.h"
 #include "quadrix/RQuadrixSides.h"
+#include "quadrix/RSideKind.h"
 #include "sides/RCirXForm.h"
 #include "sides/RGenXForm.h"
 #include "sides/RLineXForm.h"
@@ -20,21 +21,21 @@ namespace {
 using quadrix_tol::kEnvelopeZero;
 
 using quadrix_sides::forEachMiddleHandle;
-using quadrix_sides::isArcCode;
 
-// Codes 1, -1 and n >= 2 build curved side objects; 0 and every value <= -2 straight ones.
 bool isCurvedCode(int code) {
-    return isArcCode(code) || code >= 2;
+    return sideKind(code) != RSideKind::Straight;
 }
 
 // The side object a side-type code selects: 1 or -1 an arc, n >= 2 a general side of n
 // middle handles, anything else (0 and every value <= -2) a straight side.
 RBaseXForm* makeSide(RBoxPoint& start, RBoxPoint& end, int code) {
-    if (isArcCode(code)) {
-        return new RCirXForm(start, end);
-    }
-    if (code >= 2) {
-        return new RGenXForm(start, end, code);
+    switch (sideKind(code)) {
+        case RSideKind::Arc:
+            return new RCirXForm(start, end);
+        case RSideKind::General:
+            return new RGenXForm(start, end, code);
+        case RSideKind::Straight:
+            break;
     }
     return new RLineXForm(start, end);
 }
@@ -88,16 +89,16 @@ RQuadrix& RQuadrix::operator=(const RQuadrix& other) {
          h[1].yval(), other.code3_, other.code2_, other.width_, other.height_, other.originX_,
          other.originY_);
 
-    if (isArcCode(other.code3_)) {
+    if (sideKind(other.code3_) == RSideKind::Arc) {
         static_cast<RCirXForm*>(side3_)->middle() = static_cast<RCirXForm*>(other.side3_)->middle();
     }
-    if (isArcCode(other.code2_)) {
+    if (sideKind(other.code2_) == RSideKind::Arc) {
         static_cast<RCirXForm*>(side2_)->middle() = static_cast<RCirXForm*>(other.side2_)->middle();
     }
-    if (other.code3_ >= 2) {
+    if (sideKind(other.code3_) == RSideKind::General) {
         copyGeneralHandles(side3_, other.side3_);
     }
-    if (other.code2_ >= 2) {
+    if (sideKind(other.code2_) == RSideKind::General) {
         copyGeneralHandles(side2_, other.side2_);
     }
     return *this;
@@ -215,7 +216,8 @@ void RQuadrix::xform(double& x, double& y) {
         y = bottomY * (1 - v) + topY * v;
         return;
     }
-    if (code2_ >= 2 && code3_ >= 2 && s >= 0.0 && s <= 1.0) {
+    if (sideKind(code2_) == RSideKind::General && sideKind(code3_) == RSideKind::General &&
+        s >= 0.0 && s <= 1.0) {
         // Two general sides, each answering from its kept tables: mapThroughSides' results
         // without its call (s in [0, 1] is their usual case, and checking it here spares
         // each side its own check). When either declines, the branches below evaluate both
@@ -235,38 +237,21 @@ void RQuadrix::xform(double& x, double& y) {
             return;
         }
     }
-    // Both codes 1 or -1: code + 1 is 0 or 2 for each, so their OR has no other bit.
-    const unsigned arcBits =
-        (static_cast<unsigned>(code2_) + 1u) | (static_cast<unsigned>(code3_) + 1u);
-    if ((arcBits & ~2u) == 0 && !std::isnan(s)) {
+    if (sideKind(code2_) == RSideKind::Arc && sideKind(code3_) == RSideKind::Arc &&
+        !std::isnan(s) && RQuadrixKernels::arcsCurrent(*this)) {
         // Two arc sides whose kept circles are current: mapThroughSides' results without its
         // call. Both circles are checked before either side is evaluated; evaluating a
         // current circle writes only the side's result point, so side 2 still comes first.
-        RCirXForm* const side2 = static_cast<RCirXForm*>(side2_);
-        RCirXForm* const side3 = static_cast<RCirXForm*>(side3_);
-        if (RCirXForm::bothCurrent(*side2, *side3)) {
-            const double t =
-                std::fabs(height_) > kEnvelopeZero ? 1 - (py - originY_) / height_ : 0.0;
-#if defined(__SSE2__)
-            // The (x, y) pairs blended lane by lane: the same operations as below.
-            const __m128d b = side2->evalCurrentPair(s);
-            const __m128d a = side3->evalCurrentPair(s);
-            const __m128d xy =
-                _mm_add_pd(_mm_mul_pd(_mm_set1_pd(1 - t), b), _mm_mul_pd(_mm_set1_pd(t), a));
-            x = _mm_cvtsd_f64(xy);
-            y = _mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy));
-#else
-            double bx;
-            double by;
-            side2->evalCurrent(s, bx, by);
-            double ax;
-            double ay;
-            side3->evalCurrent(s, ax, ay);
-            x = (1 - t) * bx + t * ax;
-            y = (1 - t) * by + t * ay;
-#endif
-            return;
-        }
+        const double t = std::fabs(height_) > kEnvelopeZero ? 1 - (py - originY_) / height_ : 0.0;
+        double bx;
+        double by;
+        RQuadrixKernels::evalSide<false>(*this, false, s, bx, by);
+        double ax;
+        double ay;
+        RQuadrixKernels::evalSide<false>(*this, true, s, ax, ay);
+        x = (1 - t) * bx + t * ax;
+        y = (1 - t) * by + t * ay;
+        return;
     }
     if (!isCurvedCode(code2_) && !isCurvedCode(code3_) && !std::isnan(s)) {
         // Two straight side objects: each side's point is its chord point, computed from its
@@ -275,21 +260,21 @@ void RQuadrix::xform(double& x, double& y) {
         const double t = std::fabs(height_) > kEnvelopeZero ? 1 - (py - originY_) / height_ : 0.0;
         double bx;
         double by;
-        RQuadrixInternals::evalSide(*this, false, s, bx, by);
+        RQuadrixKernels::evalSide(*this, false, s, bx, by);
         double ax;
         double ay;
-        RQuadrixInternals::evalSide(*this, true, s, ax, ay);
+        RQuadrixKernels::evalSide(*this, true, s, ax, ay);
         x = (1 - t) * bx + t * ax;
         y = (1 - t) * by + t * ay;
         return;
     }
-    RQuadrixInternals::mapThroughSides(*this, s, py, x, y);
+    RQuadrixKernels::mapThroughSides(*this, s, py, x, y);
 }
 
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
-void RQuadrixInternals::mapThroughSides(RQuadrix& q, double s, double py, double& x,
+void RQuadrixKernels::mapThroughSides(RQuadrix& q, double s, double py, double& x,
                                         double& y) {
     if (std::isnan(s)) {
         // A general side answers a NaN parameter with (0, 0); a NaN source x must not come
@@ -302,10 +287,10 @@ void RQuadrixInternals::mapThroughSides(RQuadrix& q, double s, double py, double
     // (no side touches the envelope's fields), so that fewer values are live across the calls.
     double bx;
     double by;
-    RQuadrixInternals::evalSide(q, false, s, bx, by);
+    RQuadrixKernels::evalSide(q, false, s, bx, by);
     double ax;
     double ay;
-    RQuadrixInternals::evalSide(q, true, s, ax, ay);
+    RQuadrixKernels::evalSide(q, true, s, ax, ay);
     const double t = std::fabs(q.height_) > kEnvelopeZero ? 1 - (py - q.originY_) / q.height_ : 0.0;
     x = (1 - t) * bx + t * ax;
     y = (1 - t) * by + t * ay;
@@ -367,10 +352,10 @@ RBoxPoint* RQuadrix::getSideHandle(int side, int index) {
     }
     const int code = side == 3 ? code3_ : code2_;
     RBaseXForm* s = side == 3 ? side3_ : side2_;
-    if (isArcCode(code) && index == 0) {
+    if (sideKind(code) == RSideKind::Arc && index == 0) {
         return &static_cast<RCirXForm*>(s)->middle();
     }
-    if (code < 2 || index > code - 1) {
+    if (sideKind(code) != RSideKind::General || index > code - 1) {
         return nullptr;
     }
     RGenXForm* g = static_cast<RGenXForm*>(s);
@@ -420,10 +405,8 @@ void RQuadrix::reSetSideMidPoints(int side, const RBoxPoint& oldStart, const RBo
     // getSideHandle wraps past a shortened list, which would carry one handle twice: stop at
     // the handles that really exist.
     const int code = side == 3 ? code3_ : code2_;
-    int count = 0;
-    if (isArcCode(code)) {
-        count = 1;
-    } else if (code >= 2) {
+    int count = middleHandleCount(code);
+    if (sideKind(code) == RSideKind::General) {
         const int listed = static_cast<RGenXForm*>(side == 3 ? side3_ : side2_)->getMidPointNum();
         count = code < listed ? code : listed;
     }

@@ -5,6 +5,7 @@
 #include "geometry/RApi.h"
 #include "geometry/RBoxPoint.h"
 #include "geometry/RCoord.h"
+#include "quadrix/RInverseStatus.h"
 #include "sides/RBaseXForm.h"
 
 class RCirXForm;
@@ -164,16 +165,54 @@ public:
 
     /**
      * Envelope parameters (s, t) of p, found by a bounded coarse-to-fine search; neither is
-     * limited to [0, 1] (a point outside the envelope gives values outside). Both are written
-     * once, at the end. A non-finite p or corner gives NaN for both.
+     * limited to [0, 1] (a point outside the envelope gives values outside, far away for a
+     * far point). An answer whose image misses p by more than 1e-4 (Manhattan) is polished
+     * by Newton steps until it misses by at most 1e-12 of the envelope's size or no step
+     * helps. An answer in the unit square whose image still lies farther from p than the
+     * envelope's size is replaced by the chord estimates (where p would lie between straight
+     * sides), or by NaN when the corners give none (coinciding corners, straight sides along
+     * the chord). Both are written once, at the end. A non-finite p or corner gives NaN for
+     * both.
      */
     void inverseTs(RBoxPoint& p, double& s, double& t);
+    /**
+     * Envelope parameters (s, t) of p by guarded Newton iteration on the forward mapping,
+     * seeded from the envelope's cross-lines at nine values of s. The goal: the image of
+     * (s, t) within 1e-12 * max(size, |p|) of p in Manhattan distance, where size is the
+     * larger extent of the corners' bounding box and |p| the larger of |p.x| and |p.y|.
+     * Inside: (s, t) in the unit square (bounds included) and within the goal. Outside: no
+     * seed settled in the square; s and t are the preimage found outside it, or where the
+     * iteration came closest. NotFound: nothing settled and the closest lies in the square
+     * (a collapsed or folded envelope). NonFinite: p or a corner is NaN or infinite; s and
+     * t are NaN. Bounded work, no allocation; s and t are written once, at the end, and p
+     * may be one of them or a side's result point.
+     */
+    RInverseStatus inverseTsPrecise(const RBoxPoint& p, double& s, double& t);
     /// Replaces p by its source point: x = s * width + origin x, y = (1 - t) * height +
     /// origin y. NaN for a non-finite p.
     void xforminv(RBoxPoint& p);
     /// 1 when p lies strictly inside the envelope (0 < s < 1 and 0 < t < 1), else 0.
     /// Points on the boundary, and non-finite points, give 0.
     int inside(RBoxPoint& p);
+
+    /// checkValidity: a corner or middle handle is NaN or infinite.
+    static constexpr unsigned kInvalidNonFinite = 1u;
+    /// checkValidity: the envelope has no area, or a straight side has no length.
+    static constexpr unsigned kInvalidCollapsed = 2u;
+    /// checkValidity: the mapping's Jacobian determinant changes sign inside the square.
+    static constexpr unsigned kInvalidFold = 4u;
+    /// checkValidity: two sides of the envelope's outline cross (or one crosses itself).
+    static constexpr unsigned kInvalidSidesCross = 8u;
+    /**
+     * 0 when the envelope maps the unit square one to one (s and t then 0), else the
+     * kInvalid flags of what was found, with s and t at the first problem in the order
+     * collapsed, fold, crossing (NaN, and no other check, for a non-finite handle). The
+     * determinant is linear in t, so each cross-line is checked exactly from its two ends;
+     * along s it is sampled 16 times per arc side and 4 times per segment of a general side
+     * (at most 512 samples), and the outline crossings are tested on the same polyline. A
+     * fold or crossing narrower than one sample step can be missed. No allocation.
+     */
+    unsigned checkValidity(double& s, double& t);
 
     /// Puts handles 4 to 7 on the chord midpoints of sides 2, 3, 0 and 1.
     void resetMidHandles();
@@ -266,6 +305,7 @@ protected:
 private:
     // Internal tests and fuzz targets reach the search internals through this (not installed).
     friend struct RQuadrixInternals;
+    friend struct RQuadrixKernels;
 
     void freeSides();
 

@@ -6,11 +6,11 @@
 #include "geometry/RVector.h"
 #include "quadrix/RQuadrix.h"
 #include "quadrix/RQuadrixSides.h"
+#include "quadrix/RSideKind.h"
 #include "sides/RCirXForm.h"
 #include "sides/RGenXForm.h"
 
 using quadrix_sides::forEachMiddleHandle;
-using quadrix_sides::isArcCode;
 
 // The handles are moved directly rather than through the sides' own moverel, which would
 // also move the shared corners: every point moves exactly once.
@@ -110,14 +110,14 @@ void RQuadrix::applyScale(double sx, double sy) {
     const int codes[2] = {code3_, code2_};
     const int sides[2] = {3, 2};
     for (int k = 0; k < 2; ++k) {
-        if (isArcCode(codes[k])) {
+        if (sideKind(codes[k]) == RSideKind::Arc) {
             if (RBoxPoint* m = getSideHandle(sides[k], 0)) {
                 scale(*m);
             }
         }
     }
     for (int k = 0; k < 2; ++k) {
-        if (codes[k] >= 2) {
+        if (sideKind(codes[k]) == RSideKind::General) {
             const int n = static_cast<RGenXForm*>(getASide(sides[k]))->getMidPointNum();
             for (int i = 0; i < n; ++i) {
                 if (RBoxPoint* m = getSideHandle(sides[k], i)) {

@@ -5,20 +5,12 @@
 #include "geometry/RBoxPoint.h"
 #include "geometry/RList.h"
 #include "quadrix/RQuadrix.h"
+#include "quadrix/RSideKind.h"
 #include "sides/RBaseXForm.h"
 #include "sides/RCirXForm.h"
 #include "sides/RGenXForm.h"
 
 namespace {
-
-// A code of INT_MIN has no absolute value, so the arc test names both signs.
-bool arcCode(int code) {
-    return code == 1 || code == -1;
-}
-
-bool generalCode(int code) {
-    return code >= 2;
-}
 
 // The side of each side-midpoint handle 4, 5, 6, 7, and the handle of each side 0 to 3.
 constexpr int kSideOfMidHandle[4] = {2, 3, 0, 1};
@@ -29,14 +21,14 @@ constexpr int kMidHandleOfSide[4] = {6, 7, 4, 5};
 constexpr int kCornerOnAxis[4][3] = {{1, 2, 3}, {0, 3, 2}, {3, 0, 1}, {2, 1, 0}};
 
 RBoxPoint* middleHandle(RBaseXForm* side, int code, int midIndex) {
-    if (arcCode(code)) {
+    if (sideKind(code) == RSideKind::Arc) {
         // The code and the side object are rebuilt together, so the cast holds; the check
         // keeps a lookup against an envelope caught between the two from reading a wrong
         // object.
         RCirXForm* arc = dynamic_cast<RCirXForm*>(side);
         return arc != nullptr ? &arc->middle() : nullptr;
     }
-    if (generalCode(code)) {
+    if (sideKind(code) == RSideKind::General) {
         RGenXForm* general = dynamic_cast<RGenXForm*>(side);
         if (general == nullptr || general->middle().length() == 0) {
             return nullptr;

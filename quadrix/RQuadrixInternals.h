@@ -1,28 +1,23 @@
 // SPDX-License-Identifier: MIT
-// Internal: the envelope's mapping helpers, and access to its search internals for tests and
-// fuzz targets. Not installed; link the object library to use it.
+// Internal: the envelope's search internals with their counters and limits, for tests and
+// fuzz targets (the library's public entries call them with counters they discard). Not
+// installed; link the object library to use it.
 #pragma once
 
-#include "geometry/RBoxPoint.h"
+#include "quadrix/RInverseStatus.h"
+#include "quadrix/RPreciseInverse.h"
 #include "quadrix/RQuadrix.h"
-#include "sides/RCirXForm.h"
-#include "sides/RGenXForm.h"
-#include "sides/RLineXForm.h"
-
-// The mapping helpers below are called in the inner loops of the mappings; left to its own
-// judgement the compiler keeps them as calls.
-#if defined(__GNUC__)
-#define QUADRIX_HOT_INLINE inline __attribute__((always_inline))
-#else
-#define QUADRIX_HOT_INLINE inline
-#endif
+#include "quadrix/RQuadrixKernels.h"
 
 /// What one inverse search did, counted as it ran.
 struct RQuadrixSearchStats {
     /// Side evaluations (eval on side 2 or side 3), every one counted.
     long evaluations = 0;
-    /// Passes of the bracket check (four evaluations each).
+    /// Passes of the bracket check within the limits of -100 and 100 (four evaluations each).
     long bracketPasses = 0;
+    /// Passes of the bracket check continued past those limits (four evaluations each); the
+    /// two counts together stay within kMaxBracketPasses.
+    long widenPasses = 0;
     /// Scans made, the first scan, every refinement and the unit-range rescan together.
     long scans = 0;
     /// Candidates tried over all scans (two evaluations each).
@@ -36,6 +31,19 @@ struct RQuadrixSearchStats {
     bool rescanned = false;
     /// The unit-range scan's answer replaced the main search's.
     bool rescanTaken = false;
+    /// The bracket went on widening, geometrically, past the limits of -100 and 100, and
+    /// the widened bracket was scanned once more.
+    bool widened = false;
+    /// The answer missed the goal and was polished by Newton steps.
+    bool polished = false;
+    /// Newton steps taken by the polish (each accepted step counts once).
+    long polishSteps = 0;
+    /// The polish missed its goal and the precise inverse's answer, missing by less,
+    /// replaced it.
+    bool reseeded = false;
+    /// The polished answer lay in the unit square yet farther from p than the envelope's
+    /// size, and the chord estimates replaced it (NaN where there are none).
+    bool estimated = false;
     /// Manhattan distance between the point and the image of the returned (s, t); NaN when
     /// the answer came from the straight-sided shortcut (exact, so not measured) or the
     /// input was not finite.
@@ -67,58 +75,36 @@ struct RQuadrixInternals {
     /// Every evaluation one inverse search can make: the coincident-estimate check (2), the
     /// bracket passes (4 each), the main search's and the rescan's candidates (2 each), and
     /// for each of the two answers its final blend (2) and the root check around it (4).
+    /// The precise inverse: at most this many seeds (one more after a preimage outside the
+    /// square), each followed by at most kMaxNewtonSteps steps of at most
+    /// kMaxNewtonHalvings + 1 tries (two side evaluations each) and, when it settles, the
+    /// exact check of its answer (two), after the nine cross-lines of the seeding (two each).
+    static constexpr long kMaxPreciseSeeds = quadrix_inverse::kMaxPreciseSeeds;
+    static constexpr long kMaxNewtonSteps = quadrix_inverse::kMaxNewtonSteps;
+    static constexpr long kMaxNewtonHalvings = quadrix_inverse::kMaxNewtonHalvings;
+    static constexpr long kMaxPreciseEvaluations = quadrix_inverse::kMaxPreciseEvaluations;
+    /// Newton steps of the polish, and the step halvings tried within one step: a step is
+    /// taken only when it lowers the miss, so the polish ends once no halving helps.
+    static constexpr long kMaxPolishSteps = 64;
+    static constexpr long kMaxPolishHalvings = 30;
+    /// Every evaluation one inverse search can make: the coincident-estimate check (2), the
+    /// bracket passes (4 each, the widening past the limits included), the main search's,
+    /// the rescan's and the widened bracket's candidates (2 each), for each of the three
+    /// answers its final blend (2) and the root check around it (4), the polish (its
+    /// start, then two per step or halving), and the precise inverse where the polish
+    /// missed (with the blend of its answer).
     static constexpr long kMaxSideEvaluations =
         2 + 4 * kMaxBracketPasses +
-        2 * (kMaxFirstScanCandidates + kMaxRefineScans * kMaxRefineCandidates) +
-        2 * kMaxRescanCandidates + 2 * (2 + 4);
+        4 * (kMaxFirstScanCandidates + kMaxRefineScans * kMaxRefineCandidates) +
+        2 * kMaxRescanCandidates + 3 * (2 + 4) + 2 +
+        2 * kMaxPolishSteps * (kMaxPolishHalvings + 1) + kMaxPreciseEvaluations + 2;
 
-    /// Side 3 (side3 true) or side 2 of q at parameter s, into x and y: the point its eval
-    /// gives, without the virtual call. The kind comes from the code that built the side: an
-    /// arc side's kept evaluation is inlined (its result point written as eval writes it), a
-    /// general side's eval is a direct call, and a straight side's chord point is computed
-    /// from its two corners with RLineXForm::eval's operations and stored in its result point.
-    ///
-    /// With checked false, an arc side's circle is taken as current: only for a caller that
-    /// has called keepSidesCurrent and changed no handle since.
-    template <bool checked = true>
-    static QUADRIX_HOT_INLINE void evalSide(const RQuadrix& q, bool side3, double s, double& x,
-                                            double& y) {
-        const int code = side3 ? q.code3_ : q.code2_;
-        RBaseXForm* side = side3 ? q.side3_ : q.side2_;
-        if (code == 1 || code == -1) {
-            if (checked) {
-                static_cast<RCirXForm*>(side)->evalKept(s, x, y);
-            } else {
-                static_cast<RCirXForm*>(side)->evalCurrent(s, x, y);
-            }
-        } else if (code >= 2) {
-            static_cast<RGenXForm*>(side)->evalKept(s, x, y);
-        } else {
-            const RBoxPoint& from = q.handles_[side3 ? 2 : 0];
-            const RBoxPoint& to = q.handles_[side3 ? 3 : 1];
-            x = (to.xval() - from.xval()) * s + from.xval();
-            y = (to.yval() - from.yval()) * s + from.yval();
-            // Every side that is neither arc nor general was built as a straight side.
-            RBoxPoint& result = static_cast<RLineXForm*>(side)->result_;
-            result.xval() = x;
-            result.yval() = y;
-        }
-    }
+    /// The larger extent of the corners' bounding box (NaN for a non-finite corner).
+    static double envelopeSize(const RQuadrix& q) { return RQuadrixKernels::envelopeSize(q); }
 
-    /// Makes the kept circles of q's arc sides current, for evalSide<false>.
-    static void keepSidesCurrent(const RQuadrix& q) {
-        if (q.code3_ == 1 || q.code3_ == -1) {
-            static_cast<RCirXForm*>(q.side3_)->keepCurrent();
-        }
-        if (q.code2_ == 1 || q.code2_ == -1) {
-            static_cast<RCirXForm*>(q.side2_)->keepCurrent();
-        }
-    }
-
-    /// The forward mapping's branch through the curved side objects (RQuadrix::xform takes
-    /// the corners-only cases itself): the image of a point with parameter s and source y py
-    /// written to x and y.
-    static void mapThroughSides(RQuadrix& q, double s, double py, double& x, double& y);
+    /// RQuadrix::inverseTsPrecise with its counters: the same status, s and t, bit for bit.
+    static RInverseStatus inverseTsPrecise(RQuadrix& q, const RBoxPoint& p, double& s, double& t,
+                                           RQuadrixPreciseStats& stats);
 
     /// The inverse search of RQuadrix::inverseTs with its counters: the same s and t, bit
     /// for bit. stats is reset at the start.

@@ -1,17 +1,22 @@
 // SPDX-License-Identifier: MIT
 // The inverse mapping: a bracketed coarse-to-fine search over s, with t derived in closed
-// form for each candidate.
+// form for each candidate, polished by Newton steps where it misses its goal; and the precise
+// inverse, Newton's iteration on the forward mapping from seeds on the envelope's cross-lines.
 #include <cmath>
 #include <limits>
 
+#include "geometry/RBezier.h"
 #include "geometry/RBoxPoint.h"
 #include "geometry/RCoord.h"
 #include "geometry/RGeomUtil.h"
 #include "geometry/RTolerances.h"
 #include "geometry/RVector.h"
+#include "quadrix/RPreciseInverse.h"
 #include "quadrix/RQuadrix.h"
 #include "quadrix/RQuadrixInternals.h"
+#include "quadrix/RSideKind.h"
 #include "sides/RBaseXForm.h"
+#include "sides/RGenXForm.h"
 #include "sides/RLineXForm.h"
 
 namespace {
@@ -37,14 +42,13 @@ constexpr double kFinestStep = 1e-5;
 constexpr double kGoal = 1e-4;
 // First step of the rescan over s in [0, 1].
 constexpr double kRescanStep = 0.01;
+// The polish aims at the precise inverse's share of the envelope's size.
+using quadrix_inverse::finite;
+using quadrix_inverse::kPlainResidual;
+using quadrix_inverse::kPreciseShare;
 
-bool finite(const RCoord<double>& c) {
-    return std::isfinite(c.xval()) && std::isfinite(c.yval());
-}
-
-// Codes 0 and <= -2 build straight side objects; 1, -1 and >= 2 curved ones.
 bool straightCode(int code) {
-    return !(code == 1 || code == -1 || code >= 2);
+    return sideKind(code) == RSideKind::Straight;
 }
 
 bool inUnitRange(double v) {
@@ -68,6 +72,41 @@ struct ScanResult {
     double s;
     double best;
     double lastStep;  // the step of the last scan made
+    // Whether any candidate was tried: a scan that tried none has no answer, whatever s is.
+    bool tried;
+};
+
+/// The envelope's four corners as plain coordinates.
+struct Corners {
+    RCoord<double> c[4];
+    explicit Corners(const RBoxPoint* h)
+        : c{h[0], h[1], h[2], h[3]} {}
+};
+
+bool chordEstimate(const RBoxPoint* h, const RBoxPoint& p, double& s, double& t) {
+    const Corners corners(h);
+    return quadrix_inverse::chordEstimate(corners.c, p, s, t);
+}
+
+/// The envelope's side objects as the precise inverse evaluates them. The sides' circles
+/// must be current (keepSidesCurrent).
+class ObjectSides {
+public:
+    explicit ObjectSides(const RQuadrix& q)
+        : q_(q) {}
+    QUADRIX_HOT_INLINE void exactAt(bool side3, double s, double& x, double& y) {
+        RQuadrixKernels::evalSide<false>(q_, side3, s, x, y);
+    }
+    QUADRIX_HOT_INLINE void exactAtD(bool side3, double s, double& x, double& y, double& dx,
+                                     double& dy) {
+        RQuadrixKernels::evalSideD<false>(q_, side3, s, x, y, dx, dy);
+    }
+    bool arcKernel(bool side3, quadrix_kernel::RArcKernel& k) {
+        return RQuadrixKernels::arcKernel(q_, side3, k);
+    }
+
+private:
+    const RQuadrix& q_;
 };
 
 class Search {
@@ -79,16 +118,18 @@ public:
         , px_(p.xval())
         , py_(p.yval())
         , stats_() {
-        RQuadrixInternals::keepSidesCurrent(q);
+        RQuadrixKernels::keepSidesCurrent(q);
     }
 
-    /// The counters so far into the caller's statistics.
+    /// The counters so far into the caller's statistics (evaluations added to what it holds).
     void report(RQuadrixSearchStats& stats) const {
-        stats.evaluations = stats_.evaluations;
+        stats.evaluations += stats_.evaluations;
         stats.bracketPasses = stats_.bracketPasses;
         stats.scans = stats_.scans;
         stats.candidates = stats_.candidates;
         stats.firstScanCandidates = stats_.firstScanCandidates;
+        stats.polishSteps = stats_.polishSteps;
+        stats.widenPasses = stats_.widenPasses;
     }
 
     // t for s, taken from whichever coordinate separates the two sides more, and how far
@@ -132,7 +173,7 @@ public:
     // Widens [lo, hi] one end at a time until the cross-lines of the envelope at its ends
     // enclose p, or an end passes +-100. "While lo > -100 and hi < 100" rather than "until
     // lo <= -100 or hi >= 100", so that a NaN end stops it too.
-    void bracket(double& lo, double& hi, double d) {
+    bool bracket(double& lo, double& hi, double d) {
         do {
             const Point aLo = eval3(lo);
             const Point aHi = eval3(hi);
@@ -154,12 +195,77 @@ public:
                 const double c3 = wx * (py_ - aHi.y) - wy * (px_ - aHi.x);
                 const double c4 = wx * (bLo.y - aHi.y) - wy * (bLo.x - aHi.x);
                 if (c3 * c4 > 0) {
-                    return;
+                    return true;
                 }
                 hi = hi + d;
             }
         } while (lo > kFallbackLo && hi < kFallbackHi &&
                  stats_.bracketPasses < RQuadrixInternals::kMaxBracketPasses);
+        return false;
+    }
+
+    // The bracket check continued past the limits, the widening doubling with every move so
+    // that a bracket around a far point (where a widening of d is lost to rounding) grows
+    // to it within the same bounded count of passes. Stops before an end would become
+    // infinite. Returns whether the bracket was accepted.
+    bool widen(double& lo, double& hi, double d) {
+        while (stats_.bracketPasses + stats_.widenPasses < RQuadrixInternals::kMaxBracketPasses) {
+            const Point aLo = eval3(lo);
+            const Point aHi = eval3(hi);
+            const Point bLo = eval2(lo);
+            const Point bHi = eval2(hi);
+            stats_.evaluations += 4;
+            ++stats_.widenPasses;
+            const double ux = bLo.x - aLo.x;
+            const double uy = bLo.y - aLo.y;
+            const double c1 = ux * (py_ - aLo.y) - uy * (px_ - aLo.x);
+            const double c2 = ux * (bHi.y - aLo.y) - uy * (bHi.x - aLo.x);
+            double next;
+            if (c1 * c2 <= 0) {
+                next = lo - d;
+                if (!std::isfinite(next)) {
+                    return false;
+                }
+                lo = next;
+            } else {
+                const double wx = bHi.x - aHi.x;
+                const double wy = bHi.y - aHi.y;
+                const double c3 = wx * (py_ - aHi.y) - wy * (px_ - aHi.x);
+                const double c4 = wx * (bLo.y - aHi.y) - wy * (bLo.x - aHi.x);
+                if (c3 * c4 > 0) {
+                    return true;
+                }
+                next = hi + d;
+                if (!std::isfinite(next)) {
+                    return false;
+                }
+                hi = next;
+            }
+            d = d * 2.0;
+            if (!std::isfinite(d)) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    // Newton steps from (s, t) towards the goal; keeps the result only if it misses by less.
+    void polish(double& s, double& t, double& miss, double goal) {
+        ObjectSides sides(q_);
+        quadrix_inverse::RNewton<ObjectSides> newton(sides, px_, py_);
+        double ps = s;
+        double pt = t;
+        double pm = miss;
+        newton.run(ps, pt, pm, goal, RQuadrixInternals::kMaxPolishSteps,
+                   RQuadrixInternals::kMaxPolishHalvings);
+        pm = newton.exactMiss(ps, pt);
+        stats_.evaluations += newton.evaluations;
+        stats_.polishSteps += newton.steps;
+        if (pm < miss || !(miss == miss)) {
+            s = ps;
+            t = pt;
+            miss = pm;
+        }
     }
 
     // Coarse-to-fine scan of [lo, hi) from step. s advances by repeated addition and the
@@ -172,6 +278,7 @@ public:
         double bestS = lo;
         double s = lo;
         double lastStep = step;
+        bool tried = false;
         long cap = RQuadrixInternals::kMaxFirstScanCandidates;
         for (long refinements = 0;; ++refinements) {
             const double n = std::ceil((hi - s) / step) + 2.0;
@@ -189,6 +296,7 @@ public:
                 s = s + step;
             }
             stats_.candidates += k;
+            tried = tried || k > 0;
             if (main && refinements == 0) {
                 stats_.firstScanCandidates = k;
             }
@@ -210,18 +318,18 @@ public:
             }
             cap = RQuadrixInternals::kMaxRefineCandidates;
         }
-        return {bestS, best, lastStep};
+        return {bestS, best, lastStep, tried};
     }
 
 private:
     QUADRIX_HOT_INLINE Point eval3(double s) const {
         Point r;
-        RQuadrixInternals::evalSide<false>(q_, true, s, r.x, r.y);
+        RQuadrixKernels::evalSide<false>(q_, true, s, r.x, r.y);
         return r;
     }
     QUADRIX_HOT_INLINE Point eval2(double s) const {
         Point r;
-        RQuadrixInternals::evalSide<false>(q_, false, s, r.x, r.y);
+        RQuadrixKernels::evalSide<false>(q_, false, s, r.x, r.y);
         return r;
     }
 
@@ -283,7 +391,19 @@ void RQuadrixInternals::inverseTs(RQuadrix& q, const RBoxPoint& point, double& s
                 if (straightCode(q.code2_) && straightCode(q.code3_)) {
                     stats.shortcut = true;
                     stats.miss = std::numeric_limits<double>::quiet_NaN();
-                    const double te = search.at(e1).t;
+                    const Candidate c = search.at(e1);
+                    double te = c.t;
+                    // Side 1 running against side 0 (a bow tie) gives equal estimates too,
+                    // and where the crossing sides meet every t names the same point: a
+                    // point off it has no preimage, and the estimate's own t places it.
+                    double es;
+                    double et;
+                    if (inUnitRange(e1) && inUnitRange(te) &&
+                        !(c.miss <= RQuadrixKernels::envelopeSize(q)) &&
+                        chordEstimate(h, p, es, et)) {
+                        stats.estimated = true;
+                        te = et;
+                    }
                     search.report(stats);
                     sOut = e1;
                     tOut = te;
@@ -305,9 +425,12 @@ void RQuadrixInternals::inverseTs(RQuadrix& q, const RBoxPoint& point, double& s
         }
     }
 
+    bool accepted = answered;  // whether the bracket enclosed p (or no bracket was needed)
+    double d = 0.0;
+    bool tried = answered;  // whether the main search tried any candidate
     if (!answered) {
         // 2. Widen by the estimate's width (or 0.1 for a narrow one), kept for step 3.
-        double d = hi - lo;
+        d = hi - lo;
         if (d < kNarrowEstimate) {
             d = kNarrowWidening;
         }
@@ -320,7 +443,7 @@ void RQuadrixInternals::inverseTs(RQuadrix& q, const RBoxPoint& point, double& s
         }
 
         // 3. Bracket check against the curved sides.
-        search.bracket(lo, hi, d);
+        accepted = search.bracket(lo, hi, d);
 
         // 4. Coarse-to-fine scan; a bracket too wide for 0.1 steps gets 10,000 steps.
         const double width = hi - lo;
@@ -330,31 +453,107 @@ void RQuadrixInternals::inverseTs(RQuadrix& q, const RBoxPoint& point, double& s
         s = r.s;
         best = r.best;
         lastStep = r.lastStep;
+        tried = r.tried;
         t = search.at(s).t;
     }
 
     // The scan's first grid can favour a dip in the miss beyond the envelope over the true
     // root inside it, and the refinements only look near the first grid's best. An answer
     // stands when it lies in [0, 1] and meets the goal or lies within a step of a root.
-    // Otherwise the unit range is scanned once more, and its answer taken if it stands, or
-    // if the first answer missed the goal and this one misses by less. A point outside the
-    // envelope keeps the answer it found unless it lies within the search's resolution of
-    // the envelope.
+    // Otherwise the unit range is scanned once more. Its answer replaces the first only when
+    // it meets the goal or lies within a step of a root, and, if the first met the goal
+    // outside [0, 1], only when it stands: a nearer miss alone proves nothing (for a far
+    // point every candidate of the unit range misses by about the point's distance).
     auto stands = [&search](double sv, double tv, double miss, double step) {
         if (!inUnitRange(sv) || !inUnitRange(tv)) {
             return false;
         }
         return miss <= kGoal || (step > 0.0 && search.bracketsRoot(sv, step));
     };
-    if (!stands(s, t, best, lastStep)) {
+    if (!tried || !stands(s, t, best, lastStep)) {
         stats.rescanned = true;
+        const bool firstMet = tried && best <= kGoal;
         const ScanResult r = search.scan(0.0, 1.0, kRescanStep, false);
         const double rt = search.at(r.s).t;
-        if (stands(r.s, rt, r.best, r.lastStep) || (!(best <= kGoal) && r.best < best)) {
+        const bool rootNear =
+            r.best <= kGoal || (r.lastStep > 0.0 && search.bracketsRoot(r.s, r.lastStep));
+        if (rootNear && (!firstMet || (inUnitRange(r.s) && inUnitRange(rt)))) {
             stats.rescanTaken = true;
             s = r.s;
             t = rt;
             best = r.best;
+            tried = true;
+        }
+    }
+
+    if (!(tried && best <= kGoal)) {
+        // A bracket that stopped at the limits without enclosing p keeps widening, and is
+        // scanned again; its answer counts if it misses by less.
+        if (!accepted && d > 0.0) {
+            double wlo = lo;
+            double whi = hi;
+            search.widen(wlo, whi, d);
+            if (wlo != lo || whi != hi) {
+                stats.widened = true;
+                const double width = whi - wlo;
+                const double step = width <= kWideBracket ? kFirstStep : width / kWideSteps;
+                const ScanResult r = search.scan(wlo, whi, step, false);
+                if (r.tried && (!tried || r.best < best)) {
+                    s = r.s;
+                    t = search.at(s).t;
+                    best = r.best;
+                    tried = true;
+                }
+            }
+        }
+        // Newton steps from the best candidate, down to a miss of 1e-12 of the envelope's
+        // size: the scans end at a step of 1e-5 or 1e-4, far from the root on a large or
+        // steep envelope, and a far point's scan ends where its steps stop resolving s.
+        if (!tried) {
+            s = lo;
+            t = search.at(s).t;
+        }
+        double miss = tried ? best : std::numeric_limits<double>::quiet_NaN();
+        const double size = RQuadrixKernels::envelopeSize(q);
+        search.polish(s, t, miss, kPreciseShare * size);
+        stats.polished = true;
+        best = miss;
+        // The search's best can lie in a wrong valley of the miss (past the point where a
+        // trapezoid's cross-lines meet, the bracket check misreads which side p is on), from
+        // which no Newton step leads to the root: the precise inverse's own seeds then.
+        if (!(best <= kPreciseShare * size)) {
+            double ps;
+            double pt;
+            RQuadrixPreciseStats precise;
+            RQuadrixInternals::inverseTsPrecise(q, p, ps, pt, precise);
+            stats.evaluations += precise.evaluations;
+            if (precise.miss < best || (!(best == best) && precise.miss == precise.miss)) {
+                stats.reseeded = true;
+                s = ps;
+                t = pt;
+                best = precise.miss;
+            }
+        }
+        // An answer in the unit square whose image lies farther from p than the envelope is
+        // wide is no preimage: p lies beyond where the sides can be evaluated (an arc side's
+        // squares overflow past |s| ~ 1e154). The chord estimates place it instead, as far
+        // out as p itself.
+        double es;
+        double et;
+        if (inUnitRange(s) && inUnitRange(t) && !(best <= size)) {
+            stats.estimated = true;
+            if (chordEstimate(h, p, es, et)) {
+                s = es;
+                t = et;
+                best = search.at(s).miss;
+            } else {
+                // No estimate either (coinciding corners, straight sides along the chord):
+                // the envelope cannot place p, and says so rather than name a point of its
+                // own that p is not.
+                s = std::numeric_limits<double>::quiet_NaN();
+                t = s;
+                best = s;
+            }
         }
     }
 
@@ -362,6 +561,78 @@ void RQuadrixInternals::inverseTs(RQuadrix& q, const RBoxPoint& point, double& s
     search.report(stats);
     sOut = s;
     tOut = t;
+}
+
+void RQuadrixKernels::generalDerivative(RGenXForm& side, double t, double& dx, double& dy) {
+    if (!(t >= 0.0 && t <= 1.0)) {
+        // The extended chord (and NaN for a NaN t).
+        const RBoxPoint& a = *side.start_;
+        const RBoxPoint& b = *side.end_;
+        dx = (b.xval() - a.xval()) + 0.0 * t;
+        dy = (b.yval() - a.yval()) + 0.0 * t;
+        return;
+    }
+    const unsigned n = side.middle_.length();
+    if (n == side.cache_->keptCount_ && side.middle_.version() == side.cache_->keptVersion_) {
+        // The segment eval has just used, found as eval finds it: the first kept knot
+        // interval holding t (every handle up to it was read and kept by that eval).
+        const RGenCache::KeptPoint* const p = side.cache_->keptPoints_.data();
+        const unsigned known = side.cache_->keptKnown_;
+        long j = -1;
+        for (unsigned i = 0; i < known; ++i) {
+            if (p[i].knot <= t && t < p[i + 1].knot) {
+                j = static_cast<long>(i);
+                break;
+            }
+        }
+        if (j < 0 && known == n && p[n].knot <= t && t < p[n + 1].knot) {
+            j = static_cast<long>(n);
+        }
+        if (j >= 0) {
+            const RGenCache::KeptSegment& seg =
+                side.cache_->keptSegments_[static_cast<unsigned>(j)];
+            if (seg.stamp == side.cache_->keptStamp_) {
+                const double u =
+                    (t - side.cache_->keptPoints_[static_cast<unsigned>(j)].knot) / seg.divisor;
+                quadrix_kernel::segmentDerivative(seg.curve, u, seg.divisor, dx, dy);
+                return;
+            }
+        }
+    }
+    // Tables not kept (a list lengthened past them): a central difference inside [0, 1].
+    constexpr double kStep = 1e-7;
+    const double lo = t - kStep < 0.0 ? 0.0 : t - kStep;
+    const double hi = t + kStep > 1.0 ? 1.0 : t + kStep;
+    double x0, y0, x1, y1;
+    side.evalKept(lo, x0, y0);
+    side.evalKept(hi, x1, y1);
+    dx = (x1 - x0) / (hi - lo);
+    dy = (y1 - y0) / (hi - lo);
+    double x, y;
+    side.evalKept(t, x, y);  // leaves the result point at t, as eval would
+}
+
+double RQuadrixKernels::envelopeSize(const RQuadrix& q) {
+    const Corners corners(q.handles_);
+    return quadrix_inverse::envelopeSize(corners.c);
+}
+
+RInverseStatus RQuadrixInternals::inverseTsPrecise(RQuadrix& q, const RBoxPoint& point,
+                                                   double& sOut, double& tOut,
+                                                   RQuadrixPreciseStats& stats) {
+    // Copies: the point may be one of the sides' own result points, which every evaluation
+    // overwrites, or share storage with s or t.
+    const double px = point.xval();
+    const double py = point.yval();
+    const Corners corners(q.handles_);
+    RQuadrixKernels::keepSidesCurrent(q);
+    ObjectSides sides(q);
+    return quadrix_inverse::preciseInverse(sides, corners.c, px, py, sOut, tOut, stats);
+}
+
+RInverseStatus RQuadrix::inverseTsPrecise(const RBoxPoint& p, double& s, double& t) {
+    RQuadrixPreciseStats stats;
+    return RQuadrixInternals::inverseTsPrecise(*this, p, s, t, stats);
 }
 
 void RQuadrix::inverseTs(RBoxPoint& p, double& s, double& t) {

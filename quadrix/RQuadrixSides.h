@@ -4,16 +4,12 @@
 // Internal: how the envelope's operations read its side-type codes and visit the middle
 // handles of its curved sides.
 
+#include "quadrix/RSideKind.h"
 #include "sides/RBaseXForm.h"
 #include "sides/RCirXForm.h"
 #include "sides/RGenXForm.h"
 
 namespace quadrix_sides {
-
-// Written as two comparisons rather than with abs(): abs(INT_MIN) is undefined.
-inline bool isArcCode(int code) {
-    return code == 1 || code == -1;
-}
 
 // Calls f on each middle handle of the curved sides in the order every whole-envelope
 // operation uses: the arc handle of side 3, that of side 2, the general handles of side 3 in
@@ -21,13 +17,14 @@ inline bool isArcCode(int code) {
 // code), its length read once, before its loop.
 template <class F>
 void forEachMiddleHandle(RBaseXForm* side3, int code3, RBaseXForm* side2, int code2, F f) {
-    if (isArcCode(code3)) {
+    if (sideKind(code3) == RSideKind::Arc) {
         f(static_cast<RCirXForm*>(side3)->middle());
     }
-    if (isArcCode(code2)) {
+    if (sideKind(code2) == RSideKind::Arc) {
         f(static_cast<RCirXForm*>(side2)->middle());
     }
-    RBaseXForm* general[2] = {code3 >= 2 ? side3 : nullptr, code2 >= 2 ? side2 : nullptr};
+    RBaseXForm* general[2] = {sideKind(code3) == RSideKind::General ? side3 : nullptr,
+                              sideKind(code2) == RSideKind::General ? side2 : nullptr};
     for (RBaseXForm* side : general) {
         if (side == nullptr) {
             continue;

@@ -10,53 +10,20 @@
 #include "geometry/RGeomUtil.h"
 #include "geometry/RTolerances.h"
 #include "geometry/RVector.h"
+#include "sides/RGenCache.h"
+#include "sides/RSideKernel.h"
 
 namespace {
 
-using quadrix_tol::kSideZero;
-
-// The last knot lies past 1 so that t = 1 falls inside the last half-open interval.
-constexpr double kLastKnot = 1.01;
+using quadrix_kernel::generalSegment;
+using quadrix_kernel::kLastKnot;
+using quadrix_kernel::RGenChord;
+using quadrix_kernel::segmentDivisor;
 
 std::uint64_t bitPattern(double v) {
     std::uint64_t u;
     std::memcpy(&u, &v, sizeof u);
     return u;
-}
-
-// The curve piece between p(j) and p(j+1), given its neighbours p(j-1) (null for the first
-// segment) and p(j+2) (null for the last). Directions that do not exist stay (0, 0).
-RBezier segmentCurve(const RCoord<double>* before, const RCoord<double>& a, const RCoord<double>& b,
-                     const RCoord<double>* after) {
-    const RVector<double> seg = (b - a).normalize();
-    RVector<double> dprev;
-    RVector<double> dnext;
-    if (before != nullptr) {
-        dprev = (a - *before).normalize();
-    }
-    if (after != nullptr) {
-        dnext = (*after - b).normalize();
-    }
-
-    // Inner tangents bisect the two chords meeting at a point; an end segment is made
-    // symmetric about its own chord.
-    RVector<double> t0;
-    RVector<double> t1;
-    if (before == nullptr) {
-        t1 = (seg + dnext).normalize();
-        t0 = t1.mirror(b - a).normalize();
-    } else if (after == nullptr) {
-        t0 = (dprev + seg).normalize();
-        t1 = t0.mirror(b - a).normalize();
-    } else {
-        t0 = (dprev + seg).normalize();
-        t1 = (seg + dnext).normalize();
-    }
-
-    const double k = (b - a).length() * 0.3;
-    const RVector<double> out = t0 * k;
-    const RVector<double> in = t1 * k;
-    return RBezier(a, a + out, RCoord<double>(b.xval() - in.xval(), b.yval() - in.yval()), b);
 }
 
 }  // namespace
@@ -66,7 +33,8 @@ RGenXForm::RGenXForm(RBoxPoint& start, RBoxPoint& end, int n)
     , list_(&middle_)
     , result_()
     , middle_()
-    , inverse_(0.0) {
+    , inverse_(0.0)
+    , cache_(new RGenCache) {
     type_ = 4;
     // n + 1 in double: the int sum overflows for n = INT_MAX. For n = -1 there is nothing to
     // place, and the step stays 1.0 rather than dividing by zero.
@@ -88,11 +56,14 @@ RGenXForm::RGenXForm(const RGenXForm& other)
     , list_(&middle_)
     , result_(other.result_)
     , middle_(other.middle_)
-    , inverse_(other.inverse_) {
+    , inverse_(other.inverse_)
+    , cache_(new RGenCache) {
     startTables();
 }
 
-RGenXForm::~RGenXForm() {}
+RGenXForm::~RGenXForm() {
+    delete cache_;
+}
 
 // Sized now: no evaluation allocates, and a list the host lengthens past this size is
 // evaluated from scratch.
@@ -108,18 +79,19 @@ void RGenXForm::growTables(unsigned n) {
     // the end handle closing the search (see resetTables). Segments: one per interval and
     // two past them, which are never built.
     const std::size_t count = n;
-    if (keptNodes_.size() < count || keptPoints_.empty()) {
-        keptPoints_.resize(count + 5, KeptPoint{0.0, 0.0, 0.0, nullptr});
-        keptSegments_.resize(count + 3, KeptSegment{RBezier(), 1.0, 0, nullptr, 0});
-        keptNodes_.resize(count);
+    if (cache_->keptNodes_.size() < count || cache_->keptPoints_.empty()) {
+        cache_->keptPoints_.resize(count + 5, RGenCache::KeptPoint{0.0, 0.0, 0.0, nullptr});
+        cache_->keptSegments_.resize(count + 3,
+                                     RGenCache::KeptSegment{RBezier(), 1.0, 0, nullptr, 0});
+        cache_->keptNodes_.resize(count);
     }
 }
 
 void RGenXForm::keepNodes(unsigned n) {
     const RListNode<RBoxPoint>* node = list_->headNode();
     for (unsigned i = 0; i < n; ++i) {
-        keptNodes_[i] = node;
-        keptPoints_[i + 1].live = node->element;
+        cache_->keptNodes_[i] = node;
+        cache_->keptPoints_[i + 1].live = node->element;
         node = node->next;
     }
     // A middle handle ending the segment leaves the cursor on the far neighbour (or the last
@@ -127,66 +99,61 @@ void RGenXForm::keepNodes(unsigned n) {
     for (unsigned j = 0; j <= n; ++j) {
         const unsigned next = j + 1;
         const unsigned c = next < n ? next : j < n ? n - 1 : 0;
-        keptSegments_[j].cursor = n != 0 ? keptNodes_[c] : nullptr;
-        keptSegments_[j].cursorIndex = c;
+        cache_->keptSegments_[j].cursor = n != 0 ? cache_->keptNodes_[c] : nullptr;
+        cache_->keptSegments_[j].cursorIndex = c;
     }
-    keptVersion_ = list_->version();
+    cache_->keptVersion_ = list_->version();
 }
 
 void RGenXForm::resetTables(unsigned n) {
     const RBoxPoint& s = *start_;
     const RBoxPoint& e = *end_;
-    keptEnds_[0] = bitPattern(s.xval());
-    keptEnds_[1] = bitPattern(s.yval());
-    keptEnds_[2] = bitPattern(e.xval());
-    keptEnds_[3] = bitPattern(e.yval());
-    keptCount_ = n;
-    keptKnown_ = 0;
+    cache_->keptEnds_[0] = bitPattern(s.xval());
+    cache_->keptEnds_[1] = bitPattern(s.yval());
+    cache_->keptEnds_[2] = bitPattern(e.xval());
+    cache_->keptEnds_[3] = bitPattern(e.yval());
+    cache_->keptCount_ = n;
+    cache_->keptKnown_ = 0;
     // Segments of earlier tables carry older stamps, so none of them counts as built.
-    ++keptStamp_;
+    ++cache_->keptStamp_;
 
-    // A chord of zero length is measured as 1.0, so the knots stay finite.
-    const RVector<double> chord = e - s;
-    double len = chord.length();
-    if (IS_ZERO(len, kSideZero)) {
-        len = 1.0;
-    }
-    const RVector<double> u = chord * (1.0 / len);
-    chordLength_ = len;
-    unitX_ = u.xval();
-    unitY_ = u.yval();
+    const RGenChord chord = RGenChord::of(s, e);
+    cache_->chordLength_ = chord.length;
+    cache_->unitX_ = chord.ux;
+    cache_->unitY_ = chord.uy;
 
-    keptStart_ = s;
-    keptEnd_ = e;
-    keptPoints_[0] = KeptPoint{s.xval(), s.yval(), 0.0, &keptStart_};
-    keptPoints_[n + 1] = KeptPoint{e.xval(), e.yval(), kLastKnot, &keptEnd_};
+    cache_->keptStart_ = s;
+    cache_->keptEnd_ = e;
+    cache_->keptPoints_[0] = RGenCache::KeptPoint{s.xval(), s.yval(), 0.0, &cache_->keptStart_};
+    cache_->keptPoints_[n + 1] =
+        RGenCache::KeptPoint{e.xval(), e.yval(), kLastKnot, &cache_->keptEnd_};
     // The end handle again: the last segment's far neighbour, then the interval
     // [-inf, inf) that closes evalInside's search for every t in [0, 1] (interval n + 1
     // holds none: it starts at the last knot), and that interval's far neighbour. Segment
     // n + 2 is never built, so its stamp never matches.
-    keptPoints_[n + 2] = KeptPoint{e.xval(), e.yval(), -HUGE_VAL, &keptEnd_};
-    keptPoints_[n + 3] = KeptPoint{e.xval(), e.yval(), HUGE_VAL, &keptEnd_};
-    keptPoints_[n + 4] = keptPoints_[n + 3];
+    cache_->keptPoints_[n + 2] =
+        RGenCache::KeptPoint{e.xval(), e.yval(), -HUGE_VAL, &cache_->keptEnd_};
+    cache_->keptPoints_[n + 3] =
+        RGenCache::KeptPoint{e.xval(), e.yval(), HUGE_VAL, &cache_->keptEnd_};
+    cache_->keptPoints_[n + 4] = cache_->keptPoints_[n + 3];
 }
 
 inline double RGenXForm::keepHandle(unsigned i, const RBoxPoint& h) {
-    KeptPoint& kept = keptPoints_[i + 1];
-    if (i < keptKnown_) {
+    RGenCache::KeptPoint& kept = cache_->keptPoints_[i + 1];
+    if (i < cache_->keptKnown_) {
         if (bitPattern(h.xval()) == bitPattern(kept.x) &&
             bitPattern(h.yval()) == bitPattern(kept.y)) {
             return kept.knot;
         }
         // A handle moved: every segment built from the old point is stale.
-        ++keptStamp_;
+        ++cache_->keptStamp_;
     } else {
-        keptKnown_ = i + 1;
+        cache_->keptKnown_ = i + 1;
     }
     kept.x = h.xval();
     kept.y = h.yval();
-    // Knots are the unsorted absolute distances of the handles' feet along the chord, as
-    // fractions of it.
-    const RVector<double> w = h - *start_;
-    const double knot = std::fabs(unitX_ * w.xval() + unitY_ * w.yval()) / chordLength_;
+    const double knot =
+        RGenChord{cache_->chordLength_, cache_->unitX_, cache_->unitY_}.knot(*start_, h);
     kept.knot = knot;
     return knot;
 }
@@ -194,13 +161,13 @@ inline double RGenXForm::keepHandle(unsigned i, const RBoxPoint& h) {
 // One pass, like the search itself: the only branch that depends on t is the one leaving
 // the loop, and the handles are compared without branching on the result.
 inline long RGenXForm::keptSegment(double t, unsigned n) const {
-    const KeptPoint* p = keptPoints_.data();
-    const unsigned known = keptKnown_;
+    const RGenCache::KeptPoint* p = cache_->keptPoints_.data();
+    const unsigned known = cache_->keptKnown_;
     std::uint64_t diff = 0;
     unsigned j = 0;
     // Intervals below known end at a known handle's knot; interval n ends at the last knot.
     for (; j < known; ++j) {
-        diff |= movedBits(*p[j + 1].live, p[j + 1]);
+        diff |= RGenCache::movedBits(*p[j + 1].live, p[j + 1]);
         if (p[j].knot <= t && t < p[j + 1].knot) {
             break;
         }
@@ -218,7 +185,7 @@ inline long RGenXForm::keptSegment(double t, unsigned n) const {
         if (j + 1 >= known) {
             return -1;
         }
-        diff |= movedBits(*p[j + 2].live, p[j + 2]);
+        diff |= RGenCache::movedBits(*p[j + 2].live, p[j + 2]);
     }
     return diff == 0 ? found : -1;
 }
@@ -248,10 +215,11 @@ RBoxPoint& RGenXForm::eval(double t) {
 RBoxPoint& RGenXForm::evalChanged(double t) {
     RBoxPoint& r = evalRebuild(t);
     const RList<RBoxPoint>& handles = *list_;
-    readyVersion_ = keptKnown_ == keptCount_ && keptCount_ == handles.length() &&
-                            keptVersion_ == handles.version()
-                        ? keptVersion_
-                        : kNotReady;
+    cache_->readyVersion_ = cache_->keptKnown_ == cache_->keptCount_ &&
+                                    cache_->keptCount_ == handles.length() &&
+                                    cache_->keptVersion_ == handles.version()
+                                ? cache_->keptVersion_
+                                : RGenCache::kNotReady;
     return r;
 }
 
@@ -260,8 +228,7 @@ RBoxPoint& RGenXForm::evalRebuild(double t) {
     const RBoxPoint& e = *end_;
 
     if (t < 0.0 || t > 1.0) {
-        result_.xval() = (e.xval() - s.xval()) * t + s.xval();
-        result_.yval() = (e.yval() - s.yval()) * t + s.yval();
+        quadrix_kernel::RLineGeom::of(s, e).at(t, result_.xval(), result_.yval());
         return result_;
     }
 
@@ -270,20 +237,23 @@ RBoxPoint& RGenXForm::evalRebuild(double t) {
     // One test for the usual case, nothing changed but handle values: the list's length and
     // links, and the end handles' bits. A list longer than the tables never matches the
     // kept count.
-    const std::uint64_t changed =
-        (static_cast<std::uint64_t>(n ^ keptCount_) | (handles.version() ^ keptVersion_)) |
-        ((bitPattern(s.xval()) ^ keptEnds_[0]) | (bitPattern(s.yval()) ^ keptEnds_[1])) |
-        ((bitPattern(e.xval()) ^ keptEnds_[2]) | (bitPattern(e.yval()) ^ keptEnds_[3]));
+    const std::uint64_t changed = (static_cast<std::uint64_t>(n ^ cache_->keptCount_) |
+                                   (handles.version() ^ cache_->keptVersion_)) |
+                                  ((bitPattern(s.xval()) ^ cache_->keptEnds_[0]) |
+                                   (bitPattern(s.yval()) ^ cache_->keptEnds_[1])) |
+                                  ((bitPattern(e.xval()) ^ cache_->keptEnds_[2]) |
+                                   (bitPattern(e.yval()) ^ cache_->keptEnds_[3]));
     if (changed != 0) {
-        if (static_cast<std::size_t>(n) > keptNodes_.size()) {
+        if (static_cast<std::size_t>(n) > cache_->keptNodes_.size()) {
             return evalAfresh(t);
         }
-        if (n != keptCount_ || bitPattern(s.xval()) != keptEnds_[0] ||
-            bitPattern(s.yval()) != keptEnds_[1] || bitPattern(e.xval()) != keptEnds_[2] ||
-            bitPattern(e.yval()) != keptEnds_[3]) {
+        if (n != cache_->keptCount_ || bitPattern(s.xval()) != cache_->keptEnds_[0] ||
+            bitPattern(s.yval()) != cache_->keptEnds_[1] ||
+            bitPattern(e.xval()) != cache_->keptEnds_[2] ||
+            bitPattern(e.yval()) != cache_->keptEnds_[3]) {
             resetTables(n);
         }
-        if (handles.version() != keptVersion_) {
+        if (handles.version() != cache_->keptVersion_) {
             keepNodes(n);
         }
     }
@@ -295,11 +265,11 @@ RBoxPoint& RGenXForm::evalRebuild(double t) {
         double knotA = 0.0;
         found = static_cast<long>(n) + 1;
         for (unsigned i = 0; i < n; ++i) {
-            const double knot = keepHandle(i, *keptPoints_[i + 1].live);
+            const double knot = keepHandle(i, *cache_->keptPoints_[i + 1].live);
             if (knotA <= t && t < knot) {
                 found = i;
                 if (i + 1 < n) {
-                    keepHandle(i + 1, *keptPoints_[i + 2].live);  // the far neighbour
+                    keepHandle(i + 1, *cache_->keptPoints_[i + 2].live);  // the far neighbour
                 }
                 break;
             }
@@ -318,21 +288,21 @@ RBoxPoint& RGenXForm::evalRebuild(double t) {
         return result_;
     }
     const unsigned j = static_cast<unsigned>(found);
-    KeptSegment& seg = keptSegments_[j];
+    RGenCache::KeptSegment& seg = cache_->keptSegments_[j];
     handles.placeCursor(seg.cursor, seg.cursorIndex);
 
-    const KeptPoint* p = keptPoints_.data();
+    const RGenCache::KeptPoint* p = cache_->keptPoints_.data();
     const double knotA = p[j].knot;
     const double knotB = p[j + 1].knot;
-    if (seg.stamp != keptStamp_) {
+    if (seg.stamp != cache_->keptStamp_) {
         const RCoord<double> before =
             j > 0 ? RCoord<double>(p[j - 1].x, p[j - 1].y) : RCoord<double>();
         const RCoord<double> after(p[j + 2].x, p[j + 2].y);
-        seg.curve = segmentCurve(j > 0 ? &before : nullptr, RCoord<double>(p[j].x, p[j].y),
-                                 RCoord<double>(p[j + 1].x, p[j + 1].y), j < n ? &after : nullptr);
-        const double span = knotB - knotA;
-        seg.divisor = IS_ZERO(span, kSideZero) ? 1.0 : span;
-        seg.stamp = keptStamp_;
+        seg.curve =
+            generalSegment(j > 0 ? &before : nullptr, RCoord<double>(p[j].x, p[j].y),
+                           RCoord<double>(p[j + 1].x, p[j + 1].y), j < n ? &after : nullptr);
+        seg.divisor = segmentDivisor(knotB - knotA);
+        seg.stamp = cache_->keptStamp_;
     }
     result_ = seg.curve.bValue((t - knotA) / seg.divisor);
     return result_;
@@ -348,13 +318,7 @@ RBoxPoint& RGenXForm::evalAfresh(double t) {
     RList<RBoxPoint>& handles = *list_;
     const unsigned n = handles.length();
 
-    // A chord of zero length is measured as 1.0, so the knots stay finite.
-    const RVector<double> chord = e - s;
-    double len = chord.length();
-    if (IS_ZERO(len, kSideZero)) {
-        len = 1.0;
-    }
-    const RVector<double> u = chord * (1.0 / len);
+    const RGenChord chord = RGenChord::of(s, e);
 
     const RCoord<double>* before = nullptr;
     const RCoord<double>* a = &s;
@@ -365,8 +329,7 @@ RBoxPoint& RGenXForm::evalAfresh(double t) {
         double knotB = kLastKnot;
         if (j < n) {
             b = &handles.curElement();
-            const RVector<double> w = *b - s;
-            knotB = std::fabs(u.xval() * w.xval() + u.yval() * w.yval()) / len;
+            knotB = chord.knot(s, *b);
         }
         if (knotA <= t && t < knotB) {
             const RCoord<double>* after = nullptr;
@@ -377,12 +340,8 @@ RBoxPoint& RGenXForm::evalAfresh(double t) {
                     after = &handles.curElement();
                 }
             }
-            const double span = knotB - knotA;
-            double local = t - knotA;
-            if (!IS_ZERO(span, kSideZero)) {
-                local = local / span;
-            }
-            result_ = segmentCurve(before, *a, *b, after).bValue(local);
+            const double local = (t - knotA) / segmentDivisor(knotB - knotA);
+            result_ = generalSegment(before, *a, *b, after).bValue(local);
             return result_;
         }
         if (j < n) {

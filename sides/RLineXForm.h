@@ -25,6 +25,7 @@ private:
     // The envelope's mappings compute a straight side's point from its corners inline and
     // store it here, as eval would.
     friend struct RQuadrixInternals;
+    friend struct RQuadrixKernels;
 
     RLineXForm(const RLineXForm&) = delete;
     RLineXForm& operator=(const RLineXForm&) = delete;

@@ -11,14 +11,16 @@ set(required
   "typeinfo for RBoxPoint" "typeinfo for RBaseXForm" "RCirXForm::eval" "RGenXForm::eval"
   "RCirSpline::deform" "RList<RBoxPoint>::insert" "dot(RBoxPoint const&, RBoxPoint const&)"
   "arcToBezier(" "vtable for RStream" "typeinfo for RStream" "RMemoryStream::read"
-  "RFileStream::read" "R2DTrans::R2DTrans" "RBezier::length" "computeCentre(")
+  "RFileStream::read" "R2DTrans::R2DTrans" "RBezier::length" "computeCentre("
+  "RQuadrix::inverseTsPrecise" "RQuadrix::checkValidity" "undeformBezierCurve(")
 foreach(name ${required})
   string(FIND "${symbols}" "${name}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "missing export: ${name}")
   endif()
 endforeach()
-foreach(pattern "RLineXForm" "anonymous namespace" "quadrix_tol" "RQuadrixInternals")
+foreach(pattern "RLineXForm" "anonymous namespace" "quadrix_tol" "RQuadrixInternals"
+        "quadrix_kernel" "quadrix_inverse" "MapperSnapshot" "mapBatch" "RArcCache")
   string(FIND "${symbols}" "${pattern}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "internal symbol exported: ${pattern}")

@@ -93,6 +93,19 @@ int main() {
     }
     check(points.length() == 5, "the list does not hold five points");
 
+    // The same envelope as an immutable snapshot: a batch mapped in place, one point
+    // unmapped, an arc converted to cubics.
+    const quadrix::Mapper mapper(envelope);
+    quadrix::Point batch[3] = {{0, 0}, {50, 0}, {100, 50}};
+    mapper.map(batch, 3, batch);
+    check(std::fabs(batch[1].y + 20) < 1e-9, "the Mapper does not follow the dragged handle");
+    quadrix::Point st{0, 0};
+    check(mapper.unmap(batch[1], st) == RInverseStatus::Inside && std::fabs(st.x - 0.5) < 1e-9,
+          "the Mapper's inverse misses");
+    quadrix::Cubic cubics[4];
+    check(quadrix::arcToCubics({1, 0}, {0, 1}, {-1, 0}, cubics) == 2,
+          "a half circle is not two cubics");
+
     // A preset over the same rectangle.
     RQuadrix arch;
     check(makePresetQuadrix(arch, RQuadrixPreset::Arch, 0.5, 0, 0, 100, 50) == 0,

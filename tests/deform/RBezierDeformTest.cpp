@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "RTestSupport.h"
+#include "deform/RBezierMap.h"
+#include "deform/RBezierUndeform.h"
 #include "geometry/RBezier.h"
 #include "geometry/RBezierCurve.h"
 #include "quadrix/RQuadrix.h"
@@ -677,6 +679,81 @@ TEST(RBezierDeformAccuracy, SplittingAnInputSegmentChangesTheResultByAtMostTol) 
     }
 }
 
+// ---- Exact bounds through bilinear envelopes ----
+
+/// The forward mapping as a plain point map: the fitter then checks every piece by samples.
+struct SampledOnly {
+    RQuadrix& q;
+    void operator()(double& x, double& y) const { q.xform(x, y); }
+};
+
+TEST(RBezierDeformExactBound, BilinearPiecesAreWithinHalfTolAndNeverMoreThanBySamples) {
+    // With both codes 0 a piece's image is bounded exactly; a piece so accepted must lie
+    // within half of tol of the image both ways (the share that keeps splitting a segment
+    // within tol), and since the exact check only adds acceptances, no segment of the input
+    // may give more pieces than the sampled check alone gives it. Pieces that differ from
+    // the sampled-only output (by span or control points) are the ones the bound accepted;
+    // they are measured against the dense image of their own source range.
+    std::vector<Envelope> table;
+    for (const Envelope& e : envelopes()) {
+        if (e.code2 == 0 && e.code3 == 0) {
+            table.push_back(e);
+        }
+    }
+    table.push_back({"strongly twisted", {0, 0}, {100, 0}, {0, 100}, {40, 180}, 0, 0, {}, {}});
+    table.push_back({"folded", {0, 0}, {100, 30}, {100, 100}, {0, 100}, 0, 0, {}, {}});
+    std::vector<RBezier> cubics;
+    for (const Outline& o : outlines()) {
+        cubics.insert(cubics.end(), o.segments.begin(), o.segments.end());
+    }
+    // Beyond the source square (the mapping extrapolates), a loop and a cusp.
+    cubics.push_back(cubic({-20, 50}, {30, 130}, {90, -30}, {120, 60}));
+    cubics.push_back(cubic({20, 20}, {110, 90}, {-10, 90}, {80, 20}));
+    cubics.push_back(cubic({10, 60}, {90, 10}, {10, 10}, {90, 60}));
+    long exactPieces = 0;
+    for (const Envelope& e : table) {
+        auto q = build(e);
+        for (double share : {1e-2, 1e-3, 1e-4}) {
+            const double tol = share * kSize;
+            for (std::size_t k = 0; k < cubics.size(); ++k) {
+                char trace[160];
+                std::snprintf(trace, sizeof trace, "cubic %zu through %s, tol %g", k, e.name, tol);
+                SCOPED_TRACE(trace);
+                const Deformed exact = deform(*q, {cubics[k]}, tol);
+                RBezierCurve sampledOut;
+                std::vector<RDeformSpan> sampledSpans;
+                ASSERT_EQ(fitMappedCurve(SampledOnly{*q}, kSize, curveOf({cubics[k]}), tol,
+                                         sampledOut, &sampledSpans),
+                          0);
+                const std::vector<RBezier> sampled = segmentsOf(sampledOut);
+                EXPECT_EQ(exact.result, 0);
+                EXPECT_LE(exact.pieces.size(), sampled.size());
+                for (std::size_t i = 0; i < exact.pieces.size(); ++i) {
+                    const RDeformSpan& sp = exact.spans[i];
+                    bool same = false;
+                    for (std::size_t j = 0; j < sampled.size() && !same; ++j) {
+                        same = sampledSpans[j].t0 == sp.t0 && sampledSpans[j].t1 == sp.t1 &&
+                               sampled[j] == exact.pieces[i];
+                        for (int c = 0; c < 4 && same; ++c) {
+                            same = sampled[j][c] == exact.pieces[i][c];
+                        }
+                    }
+                    if (same) {
+                        continue;
+                    }
+                    ++exactPieces;
+                    const Trace img = imageTrace(*q, subCubic(cubics[k], sp.t0, sp.t1));
+                    const Trace piece = pieceTrace(*q, {makePart(false, exact.pieces[i], 0, 1)});
+                    EXPECT_LE(twoWay(*q, img, piece, 0.5 * tol), 0.5 * tol)
+                        << "piece " << sp.t0 << " to " << sp.t1;
+                }
+            }
+        }
+    }
+    // The bound has to have accepted pieces for the check above to mean anything.
+    EXPECT_GT(exactPieces, 20);
+}
+
 // ---- Segment counts against uniform subdivision ----
 
 TEST(RBezierDeformCount, AtMostHalfAsManySegmentsAsUniformSubdivision) {
@@ -870,6 +947,219 @@ TEST(RBezierDeformDegenerate, InAndOutMayBeTheSameCurve) {
     for (std::size_t i = 0; i < apart.pieces.size(); ++i) {
         EXPECT_TRUE(all[2 + i] == apart.pieces[i]);
     }
+}
+
+// ---- Unwarping ----
+
+struct Undeformed {
+    int result;
+    std::vector<RBezier> pieces;
+    std::vector<RDeformSpan> spans;
+};
+
+Undeformed undeform(RQuadrix& q, const std::vector<RBezier>& in, double tol) {
+    RBezierCurve out;
+    Undeformed u;
+    u.result = undeformBezierCurve(q, curveOf(in), tol, out, &u.spans);
+    u.pieces = segmentsOf(out);
+    return u;
+}
+
+TEST(RBezierUndeform, DeformThenUndeformGivesTheOutlineBackWithinTwiceTol) {
+    for (const Envelope& e : envelopes()) {
+        auto q = build(e);
+        for (const Outline& o : outlines()) {
+            for (double share : {1e-2, 1e-3, 1e-4}) {
+                const double tol = share * kSize;
+                char trace[160];
+                std::snprintf(trace, sizeof trace, "%s through %s, tol %g", o.name, e.name, tol);
+                SCOPED_TRACE(trace);
+                const Deformed d = deform(*q, o.segments, tol);
+                ASSERT_EQ(d.result, 0);
+                const Undeformed u = undeform(*q, d.pieces, tol);
+                EXPECT_EQ(u.result, 0);
+                ASSERT_EQ(u.spans.size(), u.pieces.size());
+                // Each piece back, over its range of the original segment: the deformed
+                // piece's range, cut as the unwarping cut that piece.
+                for (std::size_t k = 0; k < o.segments.size(); ++k) {
+                    std::vector<Part> back;
+                    for (std::size_t j = 0; j < u.pieces.size(); ++j) {
+                        const RDeformSpan& from =
+                            d.spans[static_cast<std::size_t>(u.spans[j].segment)];
+                        if (from.segment != static_cast<int>(k)) {
+                            continue;
+                        }
+                        const double w = from.t1 - from.t0;
+                        back.push_back(makePart(false, u.pieces[j], from.t0 + w * u.spans[j].t0,
+                                                from.t0 + w * u.spans[j].t1));
+                    }
+                    ASSERT_FALSE(back.empty());
+                    const Trace original = pieceTrace(*q, {makePart(false, o.segments[k], 0, 1)});
+                    EXPECT_LE(twoWay(*q, original, pieceTrace(*q, back), 2 * tol), 2 * tol)
+                        << "segment " << k;
+                }
+            }
+        }
+    }
+}
+
+TEST(RBezierUndeform, EndPointsAreTheSourcePointsOfTheInputsEnds) {
+    auto q = build(envelopes()[1]);
+    const std::vector<RBezier> in = outlines()[2].segments;
+    const Deformed d = deform(*q, in, 1e-3 * kSize);
+    const Undeformed u = undeform(*q, d.pieces, 1e-3 * kSize);
+    ASSERT_EQ(u.result, 0);
+    // The first piece from each deformed piece starts where that piece's start maps back.
+    for (std::size_t j = 0; j < u.pieces.size(); ++j) {
+        if (u.spans[j].t0 != 0.0) {
+            continue;
+        }
+        RBoxPoint start(d.pieces[static_cast<std::size_t>(u.spans[j].segment)][0]);
+        q->xforminv(start);
+        EXPECT_POINT_NEAR(RBoxPoint(u.pieces[j][0]), start, 1e-4 * kSize);
+    }
+    // Pieces of one input segment join exactly.
+    for (std::size_t j = 1; j < u.pieces.size(); ++j) {
+        if (u.spans[j].segment == u.spans[j - 1].segment) {
+            EXPECT_TRUE(u.pieces[j - 1][3] == u.pieces[j][0]) << "piece " << j;
+        }
+    }
+}
+
+TEST(RBezierUndeform, ReportsWhatHasNoPreimageAndRefusesABadTol) {
+    auto arcs = build(envelopes()[1]);
+    struct Case {
+        const char* name;
+        std::vector<RBezier> in;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"empty curve", {}, 0},
+        {"NaN control point", {cubic({10, 10}, {kNaN, 60}, {70, 70}, {80, 80})}, 1},
+        // An arc side's squares overflow past |s| ~ 1e154: no preimage can be found there.
+        {"beyond where the sides can be evaluated", {line({1e200, 0}, {1e200, 1e200})}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Undeformed u = undeform(*arcs, c.in, 1e-3 * kSize);
+        EXPECT_EQ(u.result, c.expected);
+        EXPECT_LE(u.pieces.size(), c.in.size() * 2048);
+        EXPECT_GE(u.pieces.size(), c.in.size());
+    }
+    const Undeformed far = undeform(*arcs, cases[2].in, 1e-3 * kSize);
+    ASSERT_EQ(far.pieces.size(), 1u);
+    EXPECT_TRUE(std::isnan(far.pieces[0][0].xval()));  // nothing made up for it
+    for (double tol : {0.0, -1.0, kNaN, kInf}) {
+        RBezierCurve out;
+        std::vector<RDeformSpan> spans;
+        EXPECT_EQ(undeformBezierCurve(*arcs, curveOf(outlines()[0].segments), tol, out, &spans),
+                  -1);
+        EXPECT_EQ(out.getSegments().length(), 0u);
+        EXPECT_TRUE(spans.empty());
+    }
+}
+
+TEST(RBezierUndeform, InAndOutMayBeTheSameCurve) {
+    auto q = build(envelopes()[3]);
+    const Deformed d = deform(*q, outlines()[0].segments, 1e-3 * kSize);
+    const Undeformed apart = undeform(*q, d.pieces, 1e-3 * kSize);
+    RBezierCurve c = curveOf(d.pieces);
+    EXPECT_EQ(undeformBezierCurve(*q, c, 1e-3 * kSize, c), apart.result);
+    const std::vector<RBezier> all = segmentsOf(c);
+    ASSERT_EQ(all.size(), d.pieces.size() + apart.pieces.size());
+    for (std::size_t i = 0; i < apart.pieces.size(); ++i) {
+        EXPECT_TRUE(all[d.pieces.size() + i] == apart.pieces[i]);
+    }
+}
+
+}  // namespace
+
+// ---- Re-bending only what a handle move changed ----
+
+namespace {
+
+TEST(RBezierDeformInfluence, ShapesOutsideTheRangeComeOutTheSameAfterAMove) {
+    // Small circles along the source square, one per 5 units of x, at three heights.
+    std::vector<std::vector<RBezier>> shapes;
+    for (int i = 0; i < 20; ++i) {
+        for (double y : {15.0, 50.0, 85.0}) {
+            const Pt c{2.5 + 5.0 * i, y};
+            shapes.push_back(
+                {quarter(c, 2, 0), quarter(c, 2, 90), quarter(c, 2, 180), quarter(c, 2, 270)});
+        }
+    }
+    const double tol = 1e-3 * kSize;
+    for (int index = 0; index < 6; ++index) {
+        SCOPED_TRACE(index);
+        auto q = build(envelopes()[4]);
+        std::vector<Deformed> before;
+        for (const auto& s : shapes) {
+            before.push_back(deform(*q, s, tol));
+        }
+        double a0, a1, b0, b1;
+        ASSERT_EQ(deformInfluence(*q, 2, index, a0, a1), 1);
+        RBoxPoint* h = q->getSideHandle(2, index);
+        h->moveabs(h->xval() + 3.0, h->yval() - 6.0);
+        ASSERT_EQ(deformInfluence(*q, 2, index, b0, b1), 1);
+        const double lo = std::min(a0, b0), hi = std::max(a1, b1);
+        EXPECT_TRUE(lo > 20.0 || hi < 80.0) << "a middle handle moves only part of the side";
+        int changed = 0;
+        for (std::size_t k = 0; k < shapes.size(); ++k) {
+            const Deformed after = deform(*q, shapes[k], tol);
+            bool same = after.pieces.size() == before[k].pieces.size();
+            for (std::size_t j = 0; same && j < after.pieces.size(); ++j) {
+                for (int c = 0; c < 4; ++c) {
+                    same = same &&
+                           quadrix_test::bits(after.pieces[j][c].xval()) ==
+                               quadrix_test::bits(before[k].pieces[j][c].xval()) &&
+                           quadrix_test::bits(after.pieces[j][c].yval()) ==
+                               quadrix_test::bits(before[k].pieces[j][c].yval());
+                }
+            }
+            double x0 = HUGE_VAL, x1 = -HUGE_VAL;
+            for (const RBezier& b : shapes[k]) {
+                for (int c = 0; c < 4; ++c) {
+                    x0 = std::min(x0, b[c].xval());
+                    x1 = std::max(x1, b[c].xval());
+                }
+            }
+            if (x1 < lo || x0 > hi) {
+                EXPECT_TRUE(same) << "shape " << k << " lies outside [" << lo << ", " << hi
+                                  << "] yet changed";
+            }
+            changed += same ? 0 : 1;
+        }
+        EXPECT_GT(changed, 0);
+    }
+}
+
+TEST(RBezierDeformInfluence, MovesThatCanChangeEverythingGiveTheWholeLine) {
+    struct Case {
+        const char* name;
+        int envelope;
+        int side;
+        int index;
+    };
+    const std::vector<Case> cases = {
+        {"an arc side's handle", 1, 2, 0},
+        {"a straight side", 4, 3, 0},
+        {"a handle the side does not have", 4, 2, 6},
+        {"a negative index", 4, 2, -1},
+        {"a side that is not curved", 4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto q = build(envelopes()[c.envelope]);
+        double x0 = 0, x1 = 0;
+        EXPECT_EQ(deformInfluence(*q, c.side, c.index, x0, x1), 0);
+        EXPECT_EQ(x0, -kInf);
+        EXPECT_EQ(x1, kInf);
+    }
+    // Knots out of order: a handle dragged back past its neighbour.
+    auto q = build(envelopes()[4]);
+    q->getSideHandle(2, 3)->moveabs(20, 100);
+    double x0 = 0, x1 = 0;
+    EXPECT_EQ(deformInfluence(*q, 2, 1, x0, x1), 0);
 }
 
 }  // namespace

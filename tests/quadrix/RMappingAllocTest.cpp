@@ -9,6 +9,7 @@
 #include "geometry/RBezier.h"
 #include "geometry/RBoxPoint.h"
 #include "geometry/RCoord.h"
+#include "quadrix/Mapper.h"
 #include "quadrix/RQuadrix.h"
 #include "sides/RCirXForm.h"
 #include "sides/RGenXForm.h"
@@ -128,6 +129,28 @@ TEST(RMappingAlloc, MappingsAllocateNothing) {
         });
         EXPECT_EQ(0, n) << "codes " << c[0] << ", " << c[1];
         delete other;
+        delete q;
+    }
+}
+
+TEST(RMappingAlloc, MapperAllocatesNothingWhileMapping) {
+    const int codes[][2] = {{0, 0}, {-2, 0}, {1, -1}, {3, 1}, {28, 28}};
+    for (const auto& c : codes) {
+        RQuadrix* q = bentEnvelope(c[0], c[1]);
+        const quadrix::Mapper mapper(*q);
+        quadrix::Point batch[64];
+        const long n = allocationsOf([&] {
+            for (int i = 0; i < 64; ++i) {
+                batch[i] = {0.1 * i, 0.05 * i};
+            }
+            mapper.map(batch, 64, batch);
+            for (int i = 0; i <= 20; ++i) {
+                const quadrix::Point image = mapper.map({0.2 * i, 0.1 * i});
+                quadrix::Point st;
+                mapper.unmap(image, st);
+            }
+        });
+        EXPECT_EQ(0, n) << "codes " << c[0] << ", " << c[1];
         delete q;
     }
 }

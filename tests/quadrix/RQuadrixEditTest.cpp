@@ -3,6 +3,7 @@
 #include <functional>
 #include <limits>
 
+#include "REnvelopeFixture.h"
 #include "RTestSupport.h"
 #include "geometry/R2DTrans.h"
 #include "geometry/RBoxPoint.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using quadrix_test::bits;
+using quadrix_test::expectSameHandles;
 
 namespace {
 
@@ -80,26 +82,6 @@ void bend(RQuadrix& q) {
 }
 
 // Every handle and reachable middle handle, bit for bit.
-void expectSameHandles(RQuadrix& a, RQuadrix& b) {
-    for (int i = 0; i < 8; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(bits(a.getHandles()[i].xval()), bits(b.getHandles()[i].xval()));
-        EXPECT_EQ(bits(a.getHandles()[i].yval()), bits(b.getHandles()[i].yval()));
-    }
-    for (int side = 2; side <= 3; ++side) {
-        for (int k = 0; k < 40; ++k) {
-            RBoxPoint* ma = a.getSideHandle(side, k);
-            RBoxPoint* mb = b.getSideHandle(side, k);
-            ASSERT_EQ(ma == nullptr, mb == nullptr);
-            if (ma == nullptr) {
-                break;
-            }
-            EXPECT_EQ(bits(ma->xval()), bits(mb->xval())) << side << " " << k;
-            EXPECT_EQ(bits(ma->yval()), bits(mb->yval())) << side << " " << k;
-        }
-    }
-}
-
 TEST(RQuadrixEdit, MoverelMovesCornersAndMiddleHandlesOnly) {
     RQuadrix q = skewed(2, 0);
     bend(q);

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "REnvelopeFixture.h"
 #include "RTestSupport.h"
 #include "geometry/RBoxPoint.h"
+#include "quadrix/RInverseStatus.h"
 #include "quadrix/RQuadrix.h"
 #include "sides/RBaseXForm.h"
 #include "sides/RCirXForm.h"
@@ -27,38 +31,8 @@ struct Pt {
 
 // An envelope by its corners 2, 3, 0, 1, the codes of sides 3 and 2, the middle handles to
 // place on each curved side, and its source rectangle.
-struct Envelope {
-    const char* name;
-    Pt c2, c3, c0, c1;
-    int code3, code2;
-    std::vector<Pt> mid3, mid2;
-    double originX = 0.0, originY = 0.0, width = 1.0, height = 1.0;
-};
-
-void placeMiddles(RBaseXForm* side, const std::vector<Pt>& mids) {
-    if (mids.empty()) {
-        return;
-    }
-    if (RCirXForm* arc = dynamic_cast<RCirXForm*>(side)) {
-        arc->middle().moveabs(mids[0].x, mids[0].y);
-        return;
-    }
-    RGenXForm* general = dynamic_cast<RGenXForm*>(side);
-    ASSERT_NE(general, nullptr);
-    ASSERT_EQ(general->getMidPointNum(), static_cast<int>(mids.size()));
-    for (unsigned i = 0; i < mids.size(); ++i) {
-        general->middle()[i].moveabs(mids[i].x, mids[i].y);
-    }
-}
-
-std::unique_ptr<RQuadrix> build(const Envelope& e) {
-    auto q =
-        std::make_unique<RQuadrix>(e.c2.x, e.c2.y, e.c3.x, e.c3.y, e.c0.x, e.c0.y, e.c1.x, e.c1.y,
-                                   e.code3, e.code2, e.originX, e.originY, e.width, e.height);
-    placeMiddles(q->getASide(3), e.mid3);
-    placeMiddles(q->getASide(2), e.mid2);
-    return q;
-}
+using quadrix_test::build;
+using quadrix_test::Envelope;
 
 // The search stops once the step is 1e-5 or the miss 1e-4, so s and t come back to about
 // 1.5e-4: in source units that is 1.5e-4 of the source rectangle's size.
@@ -418,6 +392,370 @@ TEST(RQuadrixInverse, WritesSAndTOnceFromThePointAsPassed) {
     q->xforminv(back);
     EXPECT_EQ(bits(back.xval()), bits(s * e.width + e.originX));
     EXPECT_EQ(bits(back.yval()), bits((1.0 - t) * e.height + e.originY));
+}
+
+// ---- Far points ----
+
+// Envelopes of every side kind, and the straight trapezoid and skewed quadrilateral whose
+// chord estimates are far from the answer.
+std::vector<Envelope> farEnvelopes() {
+    return {
+        {"straight rectangle", {0, 0}, {1, 0}, {0, 1}, {1, 1}, 0, 0, {}, {}},
+        {"straight trapezoid", {0, 0}, {1, 0}, {0, 1}, {2, 1}, 0, 0, {}, {}},
+        {"strongly skewed, straight", {0, 0}, {1.5, 0.4}, {0.6, 0.8}, {0.9, 1.15}, 0, 0, {}, {}},
+        {"arc sides of codes 1 and -1 on a rectangle",
+         {0, 0},
+         {2, 0},
+         {0, 1},
+         {2, 1},
+         1,
+         -1,
+         {{1.0, -0.3}},
+         {{1.0, 1.25}}},
+        {"arcs bulging outward on a trapezoid",
+         {0, 0},
+         {1, 0},
+         {0, 1},
+         {2, 1},
+         1,
+         -1,
+         {{0.5, -0.1}},
+         {{1.0, 1.1}}},
+        skewedArcs(),
+        {"general sides with dragged handles on a rectangle",
+         {0, 0},
+         {1, 0},
+         {0, 1},
+         {1, 1},
+         2,
+         3,
+         {{0.3, -0.1}, {0.7, 0.1}},
+         {{0.2, 1.1}, {0.5, 1.15}, {0.8, 1.05}}},
+        {"general sides on a skewed quadrilateral",
+         {0, 0},
+         {1.2, 0.1},
+         {-0.1, 0.9},
+         {1.0, 1.3},
+         3,
+         2,
+         {{0.3, -0.05}, {0.6, 0.0}, {0.9, 0.1}},
+         {{0.3, 1.05}, {0.65, 1.25}}},
+    };
+}
+
+bool inUnitSquare(double s, double t) {
+    return s >= 0.0 && s <= 1.0 && t >= 0.0 && t <= 1.0;
+}
+
+class RQuadrixFarPoint : public testing::TestWithParam<Envelope> {};
+
+TEST_P(RQuadrixFarPoint, IsNeverInsideAndHitsNoSide) {
+    // From 1e3 to 1e300 away in 72 directions: both chord estimates are about the distance
+    // over the width, a widening of 0.1 is lost to rounding, and the search used to take the
+    // unit range's rescan answer for want of any other (its miss was merely finite): an
+    // (s, t) in the square, inside() 1 and a hit on side 0 for points 1e18 away.
+    const Envelope& e = GetParam();
+    auto q = build(e);
+    const int exponents[] = {3,  4,   6,   9,   12,  15,  18,  24,  36,
+                             60, 100, 150, 154, 155, 160, 200, 250, 300};
+    int inSquare = 0;
+    int insides = 0;
+    int hits = 0;
+    int preciseInside = 0;
+    for (int k : exponents) {
+        for (int a = 0; a < 72; ++a) {
+            const double r = std::pow(10.0, k);
+            const double angle = a * (M_PI / 36.0);
+            RBoxPoint p(0.5 + r * std::cos(angle), 0.5 + r * std::sin(angle));
+            double s = 0.0;
+            double t = 0.0;
+            q->inverseTs(p, s, t);
+            inSquare += inUnitSquare(s, t) ? 1 : 0;
+            insides += q->inside(p);
+            int which = -1;
+            hits += q->hitSide(p, 0.1, &which).isHit() ? 1 : 0;
+            double ps = 0.0;
+            double pt = 0.0;
+            const RInverseStatus status = q->inverseTsPrecise(p, ps, pt);
+            preciseInside += status == RInverseStatus::Inside || inUnitSquare(ps, pt) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(inSquare, 0);
+    EXPECT_EQ(insides, 0);
+    EXPECT_EQ(hits, 0);
+    EXPECT_EQ(preciseInside, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Envelopes, RQuadrixFarPoint, testing::ValuesIn(farEnvelopes()),
+                         [](const testing::TestParamInfo<Envelope>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
+                                     c = '_';
+                                 }
+                             }
+                             return name;
+                         });
+
+TEST(RQuadrixInverse, FarPointsOfStraightEnvelopesAnswerTheirTrueParameters) {
+    // The bracket stopped widening at |s| = 100, so on the trapezoid (1e6, 0.5) came back as
+    // s = 400007 instead of 666,666.67. Between straight sides every point has one preimage,
+    // which the forward mapping reaches again to the digits the point has.
+    const Envelope shapes[] = {farEnvelopes()[1], farEnvelopes()[2]};
+    for (const Envelope& e : shapes) {
+        SCOPED_TRACE(e.name);
+        auto q = build(e);
+        for (int k = 3; k <= 12; k += 3) {
+            for (int a = 0; a < 72; ++a) {
+                const double r = std::pow(10.0, k);
+                const double angle = a * (M_PI / 36.0);
+                const RBoxPoint p(0.5 + r * std::cos(angle), 0.5 + r * std::sin(angle));
+                double s = 0.0;
+                double t = 0.0;
+                RBoxPoint copy(p);
+                q->inverseTs(copy, s, t);
+                RBoxPoint image(s, 1.0 - t);
+                q->xform(image);
+                // The search's goal, 1e-4, or the digits the point has.
+                EXPECT_POINT_NEAR(image, p, 1e-4 + 1e-9 * r)
+                    << "distance 1e" << k << ", direction " << a;
+            }
+        }
+    }
+    auto trapezoid = build(farEnvelopes()[1]);
+    RBoxPoint p(1e6, 0.5);
+    double s = 0.0;
+    double t = 0.0;
+    trapezoid->inverseTs(p, s, t);
+    EXPECT_NEAR(s, 2e6 / 3.0, 1e-6);
+    EXPECT_NEAR(t, 0.5, 1e-12);
+}
+
+// ---- Interior points, both inverses ----
+
+TEST(RQuadrixInverse, PreciseInverseRoundTripsInteriorPointsToTheGoal) {
+    for (const Envelope& e : roundTripEnvelopes()) {
+        SCOPED_TRACE(e.name);
+        auto q = build(e);
+        const double size = std::fmax(std::fabs(e.width), std::fabs(e.height));
+        std::mt19937 rng(12345);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        double worst = 0.0;
+        for (int k = 0; k < 2000; ++k) {
+            // Grid points at the sides and corners first, then random ones.
+            const double s0 = k < 121 ? (k % 11) / 10.0 : unit(rng);
+            const double t0 = k < 121 ? (k / 11) / 10.0 : unit(rng);
+            const RBoxPoint source(e.originX + s0 * e.width, e.originY + (1.0 - t0) * e.height);
+            RBoxPoint p(source);
+            q->xform(p);
+            double s = kNaN;
+            double t = kNaN;
+            const RInverseStatus status = q->inverseTsPrecise(p, s, t);
+            // On the boundary the image's rounding may put the answer just outside.
+            if (k >= 121 || (s0 > 0 && s0 < 1 && t0 > 0 && t0 < 1)) {
+                EXPECT_EQ(status, RInverseStatus::Inside) << "s0 " << s0 << ", t0 " << t0;
+            }
+            const RBoxPoint back(e.originX + s * e.width, e.originY + (1.0 - t) * e.height);
+            worst = std::fmax(worst, std::fmax(std::fabs(back.xval() - source.xval()),
+                                               std::fabs(back.yval() - source.yval())));
+        }
+        EXPECT_LE(worst, 1e-11 * size);
+    }
+}
+
+TEST(RQuadrixInverse, SearchAnswersInteriorPointsWithinItsGoal) {
+    // About one interior point in seventy of an arc envelope fell through to the unit-range
+    // rescan, which ends at a step of 1e-4 and kept an answer whose image missed the point by
+    // up to 1e-2 units. Every answer now meets the search's goal (a Manhattan miss of 1e-4)
+    // or is polished below it. 10,000 random points of every envelope kind.
+    for (const Envelope& e : roundTripEnvelopes()) {
+        SCOPED_TRACE(e.name);
+        auto q = build(e);
+        std::mt19937 rng(777);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        double worst = 0.0;
+        for (int k = 0; k < 10000; ++k) {
+            RBoxPoint p(e.originX + unit(rng) * e.width, e.originY + unit(rng) * e.height);
+            q->xform(p);
+            double s = kNaN;
+            double t = kNaN;
+            q->inverseTs(p, s, t);
+            EXPECT_TRUE(inUnitSquare(s, t)) << "point " << k;
+            const RBoxPoint a = q->getASide(3)->eval(s);
+            const RBoxPoint b = q->getASide(2)->eval(s);
+            const double x = (1.0 - t) * b.xval() + t * a.xval();
+            const double y = (1.0 - t) * b.yval() + t * a.yval();
+            worst = std::fmax(worst, std::fabs(x - p.xval()) + std::fabs(y - p.yval()));
+        }
+        EXPECT_LE(worst, 1e-4);
+    }
+}
+
+// ---- The precise inverse's status ----
+
+TEST(RQuadrixInversePrecise, StatusSaysWhatWasFound) {
+    const double big = 1e300;
+    struct Case {
+        const char* name;
+        Envelope e;
+        Pt p;
+        RInverseStatus expected;
+        bool checkParameters;
+        double s, t;
+    };
+    const Envelope square{"square", {0, 0}, {1, 0}, {0, 1}, {1, 1}, 0, 0, {}, {}};
+    const Envelope arcs = farEnvelopes()[3];
+    const Case cases[] = {
+        {"centre of the square", square, {0.5, 0.5}, RInverseStatus::Inside, true, 0.5, 0.5},
+        {"corner 0 of the square", square, {0, 1}, RInverseStatus::Inside, true, 0.0, 0.0},
+        {"beyond side 1", square, {1.5, 0.5}, RInverseStatus::Outside, true, 1.5, 0.5},
+        {"below side 3", square, {0.25, -2}, RInverseStatus::Outside, true, 0.25, 3.0},
+        {"far away", arcs, {big, big}, RInverseStatus::Outside, false, 0, 0},
+        {"NaN x", arcs, {kNaN, 0.5}, RInverseStatus::NonFinite, false, 0, 0},
+        {"infinite y", arcs, {0.5, -kInf}, RInverseStatus::NonFinite, false, 0, 0},
+        {"NaN corner",
+         {"nan corner", {0, 0}, {1, 0}, {kNaN, 1}, {1, 1}, 1, 0, {}, {}},
+         {0.5, 0.5},
+         RInverseStatus::NonFinite,
+         false,
+         0,
+         0},
+        {"every corner on one point",
+         {"point", {0, 0}, {0, 0}, {0, 0}, {0, 0}, 0, 0, {}, {}},
+         {0.5, 0.5},
+         RInverseStatus::NotFound,
+         false,
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto q = build(c.e);
+        const RBoxPoint p(c.p.x, c.p.y);
+        double s = 0.0;
+        double t = 0.0;
+        EXPECT_EQ(q->inverseTsPrecise(p, s, t), c.expected);
+        if (c.expected == RInverseStatus::NonFinite) {
+            EXPECT_TRUE(std::isnan(s) && std::isnan(t));
+        } else if (c.expected == RInverseStatus::Outside) {
+            EXPECT_FALSE(inUnitSquare(s, t));
+        }
+        if (c.checkParameters) {
+            EXPECT_NEAR(s, c.s, 1e-12);
+            EXPECT_NEAR(t, c.t, 1e-12);
+        }
+    }
+}
+
+TEST(RQuadrixInversePrecise, ReadsThePointBeforeWritingSAndT) {
+    auto q = build(skewedArcs());
+    RBoxPoint p(0.3, 0.6);
+    q->xform(p);
+    double s = kNaN;
+    double t = kNaN;
+    ASSERT_EQ(q->inverseTsPrecise(p, s, t), RInverseStatus::Inside);
+    RBoxPoint aliased(p);
+    EXPECT_EQ(q->inverseTsPrecise(aliased, aliased.xval(), aliased.yval()), RInverseStatus::Inside);
+    EXPECT_EQ(bits(aliased.xval()), bits(s));
+    EXPECT_EQ(bits(aliased.yval()), bits(t));
+    // A side's own result point, which every evaluation overwrites.
+    RBoxPoint& onSide = q->getASide(2)->eval(0.4);
+    const RBoxPoint copy(onSide);
+    double s1 = kNaN;
+    double t1 = kNaN;
+    double s2 = kNaN;
+    double t2 = kNaN;
+    q->inverseTsPrecise(onSide, s1, t1);
+    q->inverseTsPrecise(copy, s2, t2);
+    EXPECT_EQ(bits(s1), bits(s2));
+    EXPECT_EQ(bits(t1), bits(t2));
+    EXPECT_NEAR(s1, 0.4, 1e-12);
+    EXPECT_NEAR(t1, 0.0, 1e-12);
+}
+
+// ---- Validity ----
+
+TEST(RQuadrixValidity, FlagsWhatMakesAnEnvelopeUnsound) {
+    struct Case {
+        const char* name;
+        Envelope e;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {"unit square", {"", {0, 0}, {1, 0}, {0, 1}, {1, 1}, 0, 0, {}, {}}, 0},
+        {"NaN middle handle",
+         {"", {0, 0}, {1, 0}, {0, 1}, {1, 1}, 1, 0, {{0.5, kNaN}}, {}},
+         RQuadrix::kInvalidNonFinite},
+        {"infinite corner",
+         {"", {0, 0}, {1, 0}, {0, 1}, {kInf, 1}, 0, 0, {}, {}},
+         RQuadrix::kInvalidNonFinite},
+        {"every corner on one point",
+         {"", {2, 3}, {2, 3}, {2, 3}, {2, 3}, 0, 0, {}, {}},
+         RQuadrix::kInvalidCollapsed},
+        {"side 0 a point",
+         {"", {0, 0}, {1, 0}, {0, 0}, {1, 1}, 0, 0, {}, {}},
+         RQuadrix::kInvalidCollapsed},
+        {"flat: every corner on one line",
+         {"", {0, 0}, {1, 0}, {0.5, 0}, {3, 0}, 0, 0, {}, {}},
+         RQuadrix::kInvalidCollapsed},
+        {"arc side 3 pulled past side 2",
+         {"", {0, 0}, {4, 0}, {0, 1}, {4, 1}, 1, 0, {{2, 1.5}}, {}},
+         RQuadrix::kInvalidFold | RQuadrix::kInvalidSidesCross},
+        {"corners 0 and 1 swapped: a bow tie",
+         {"", {0, 0}, {1, 0}, {1, 1}, {0, 1}, 0, 0, {}, {}},
+         RQuadrix::kInvalidFold | RQuadrix::kInvalidSidesCross},
+        // It leaves and re-enters around the corners, but turns the middle of the square
+        // over.
+        {"general side 2 looping below side 3",
+         {"", {0, 0}, {1, 0}, {0, 1}, {1, 1}, 0, 2, {}, {{0.3, -0.5}, {0.7, -0.5}}},
+         RQuadrix::kInvalidFold},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto q = build(c.e);
+        double s = -1.0;
+        double t = -1.0;
+        const unsigned flags = q->checkValidity(s, t);
+        if (c.expected == 0 || c.expected == RQuadrix::kInvalidNonFinite) {
+            EXPECT_EQ(flags, c.expected);
+        } else {
+            // What was found, at least: a polyline of the sides may also see a crossing
+            // where a folded side passes close around a corner.
+            EXPECT_EQ(flags & c.expected, c.expected) << flags;
+        }
+        if (c.expected == 0) {
+            EXPECT_EQ(s, 0.0);
+            EXPECT_EQ(t, 0.0);
+        } else if (c.expected == RQuadrix::kInvalidNonFinite) {
+            EXPECT_TRUE(std::isnan(s) && std::isnan(t));
+        } else {
+            EXPECT_TRUE(inUnitSquare(s, t)) << s << ", " << t;
+        }
+    }
+}
+
+TEST(RQuadrixValidity, EveryRoundTripEnvelopeIsSound) {
+    for (const Envelope& e : roundTripEnvelopes()) {
+        SCOPED_TRACE(e.name);
+        auto q = build(e);
+        double s = -1.0;
+        double t = -1.0;
+        EXPECT_EQ(q->checkValidity(s, t), 0u);
+    }
+}
+
+TEST(RQuadrixValidity, FindsAFoldWhereTheArcStartsToCross) {
+    // Side 3's arc pulled up towards side 2: sound until the determinant turns at the arc's
+    // crest, where the first problem is reported.
+    auto q = build({"", {0, 0}, {4, 0}, {0, 1}, {4, 1}, 1, 0, {{2, 0.9}}, {}});
+    double s = -1.0;
+    double t = -1.0;
+    EXPECT_EQ(q->checkValidity(s, t), 0u);
+    q->getSideHandle(3, 0)->moveabs(2, 1.2);
+    const unsigned flags = q->checkValidity(s, t);
+    EXPECT_NE(flags & RQuadrix::kInvalidFold, 0u);
+    EXPECT_GT(s, 0.0);
+    EXPECT_LT(s, 1.0);
 }
 
 }  // namespace

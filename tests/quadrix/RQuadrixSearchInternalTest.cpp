@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "REnvelopeFixture.h"
 #include "RTestSupport.h"
 #include "geometry/RBoxPoint.h"
 #include "geometry/RGeomUtil.h"
@@ -29,25 +30,9 @@ struct Pt {
     double x, y;
 };
 
-// Corners 2, 3, 0, 1, the codes of sides 3 and 2, and the arc middle handles to place.
-struct Envelope {
-    const char* name;
-    Pt c2, c3, c0, c1;
-    int code3, code2;
-    std::vector<Pt> mid3, mid2;
-};
-
-std::unique_ptr<RQuadrix> build(const Envelope& e) {
-    auto q = std::make_unique<RQuadrix>(e.c2.x, e.c2.y, e.c3.x, e.c3.y, e.c0.x, e.c0.y, e.c1.x,
-                                        e.c1.y, e.code3, e.code2, 0.0, 0.0, 1.0, 1.0);
-    if (!e.mid3.empty()) {
-        dynamic_cast<RCirXForm&>(*q->getASide(3)).middle().moveabs(e.mid3[0].x, e.mid3[0].y);
-    }
-    if (!e.mid2.empty()) {
-        dynamic_cast<RCirXForm&>(*q->getASide(2)).middle().moveabs(e.mid2[0].x, e.mid2[0].y);
-    }
-    return q;
-}
+// Corners 2, 3, 0, 1, the codes of sides 3 and 2, and the middle handles to place.
+using quadrix_test::build;
+using quadrix_test::Envelope;
 
 // (1 - t) * side2(s) + t * side3(s), straight from the sides.
 RBoxPoint blend(RQuadrix& q, double s, double t) {
@@ -429,6 +414,97 @@ TEST(RQuadrixSearch, UnitRangeRescanReplacesAWrongAnswer) {
         }
     }
     EXPECT_TRUE(repaired);
+}
+
+TEST(RQuadrixSearch, AnswersMissingTheGoalArePolishedToTheRoot) {
+    // On this envelope, 200 units wide, a step of 1e-5 in s misses by about 1e-3, above the
+    // 1e-4 goal: such answers stood because they lay within a step of a root, one in seventy
+    // only after the rescan of [0, 1], up to 1e-2 units from the point. Each is now polished
+    // by Newton steps; an answer that meets the goal is left as it was.
+    RQuadrix q(20, 10, 200, 30, 0, 130, 220, 110, 1, 1, 10, 20, 200, 100);
+    dynamic_cast<RCirXForm&>(*q.getASide(3)).middle().moveabs(110, -20);
+    dynamic_cast<RCirXForm&>(*q.getASide(2)).middle().moveabs(110, 160);
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    long polished = 0;
+    for (int k = 0; k < 10000; ++k) {
+        const double s0 = unit(rng);
+        const double t0 = unit(rng);
+        const RBoxPoint p = blend(q, s0, t0);
+        double s = kNaN;
+        double t = kNaN;
+        RQuadrixSearchStats stats;
+        RQuadrixInternals::inverseTs(q, p, s, t, stats);
+        if (stats.polished) {
+            ++polished;
+            EXPECT_NEAR(s, s0, 1e-9) << "point " << k;
+            EXPECT_NEAR(t, t0, 1e-9) << "point " << k;
+        } else {
+            EXPECT_LE(stats.miss, 1e-4) << "point " << k;
+        }
+    }
+    EXPECT_GT(polished, 0);
+}
+
+TEST(RQuadrixSearch, FarPointsWidenTheBracketWithinItsPassCap) {
+    // (1e300, 0.5): both chord estimates are about 1e300 over the width, a widening of 0.1
+    // is lost to rounding, and the bracket check stopped after one pass because its end lay
+    // beyond 100. The first scan then tried no candidate, and the rescan of [0, 1] won with
+    // s = 0, t = 0.9 for want of any finite rival: a hit on side 0, 1e300 away.
+    const Envelope shapes[] = {
+        {"arc sides", {0, 0}, {2, 0}, {0, 1}, {2, 1}, 1, -1, {{1.0, -0.3}}, {{1.0, 1.25}}},
+        {"straight trapezoid", {0, 0}, {1, 0}, {0, 1}, {2, 1}, 0, 0, {}, {}},
+    };
+    const RBoxPoint points[] = {RBoxPoint(1e300, 0.5), RBoxPoint(-1e300, 0.5), RBoxPoint(1e6, 0.5),
+                                RBoxPoint(1e18, -1e18)};
+    for (const Envelope& e : shapes) {
+        SCOPED_TRACE(e.name);
+        auto q = build(e);
+        for (const RBoxPoint& p : points) {
+            SCOPED_TRACE(testing::Message() << "p " << p.xval() << ", " << p.yval());
+            double s = kNaN;
+            double t = kNaN;
+            RQuadrixSearchStats stats;
+            RQuadrixInternals::inverseTs(*q, p, s, t, stats);
+            EXPECT_FALSE(stats.rescanTaken);
+            EXPECT_FALSE(s >= 0 && s <= 1 && t >= 0 && t <= 1) << s << ", " << t;
+            EXPECT_LE(stats.bracketPasses + stats.widenPasses,
+                      RQuadrixInternals::kMaxBracketPasses);
+            EXPECT_LE(stats.evaluations, RQuadrixInternals::kMaxSideEvaluations);
+            RBoxPoint copy(p);
+            EXPECT_FALSE(q->hitSide(copy, 0.1, nullptr).isHit());
+        }
+    }
+    // Between straight sides the far answer is the point's own parameters.
+    auto trapezoid = build(shapes[1]);
+    double s = kNaN;
+    double t = kNaN;
+    RQuadrixSearchStats stats;
+    RQuadrixInternals::inverseTs(*trapezoid, RBoxPoint(1e6, 0.5), s, t, stats);
+    EXPECT_TRUE(stats.widened);
+    EXPECT_NEAR(s, 2e6 / 3.0, 1e-6);
+}
+
+TEST(RQuadrixSearch, PreciseInverseStaysWithinItsEvaluationCap) {
+    const Envelope shapes[] = {
+        {"arc sides", {0, 0}, {2, 0}, {0, 1}, {2, 1}, 1, -1, {{1.0, -0.3}}, {{1.0, 1.25}}},
+        {"sides along the chord", {0, 0}, {1, 0}, {0.5, 0}, {1.5, 0}, 0, 1, {}, {{1, 1}}},
+        {"every corner on one point", {0, 0}, {0, 0}, {0, 0}, {0, 0}, 1, 1, {}, {}},
+    };
+    const RBoxPoint points[] = {RBoxPoint(0.5, 0.5), RBoxPoint(1e300, -1e300), RBoxPoint(3, -2),
+                                RBoxPoint(1e-300, 0)};
+    for (const Envelope& e : shapes) {
+        SCOPED_TRACE(e.name);
+        auto q = build(e);
+        for (const RBoxPoint& p : points) {
+            double s = kNaN;
+            double t = kNaN;
+            RQuadrixPreciseStats stats;
+            RQuadrixInternals::inverseTsPrecise(*q, p, s, t, stats);
+            EXPECT_LE(stats.evaluations, RQuadrixInternals::kMaxPreciseEvaluations);
+            EXPECT_LE(stats.seeds, RQuadrixInternals::kMaxPreciseSeeds);
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "REnvelopeFixture.h"
 #include "RTestSupport.h"
 #include "geometry/RBoxPoint.h"
 #include "geometry/RCoord.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using quadrix_test::bits;
+using quadrix_test::expectSameHandles;
 
 namespace {
 
@@ -47,27 +49,6 @@ RQuadrix skewed(int code3, int code2) {
 }
 
 // Every handle and middle handle, bit for bit.
-void expectSameHandles(RQuadrix& a, RQuadrix& b) {
-    for (int i = 0; i < 8; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(bits(a.getHandles()[i].xval()), bits(b.getHandles()[i].xval()));
-        EXPECT_EQ(bits(a.getHandles()[i].yval()), bits(b.getHandles()[i].yval()));
-    }
-    for (int side = 2; side <= 3; ++side) {
-        for (int k = 0; k < 40; ++k) {
-            SCOPED_TRACE(side * 100 + k);
-            RBoxPoint* ma = a.getSideHandle(side, k);
-            RBoxPoint* mb = b.getSideHandle(side, k);
-            ASSERT_EQ(ma == nullptr, mb == nullptr);
-            if (ma == nullptr) {
-                break;
-            }
-            EXPECT_EQ(bits(ma->xval()), bits(mb->xval()));
-            EXPECT_EQ(bits(ma->yval()), bits(mb->yval()));
-        }
-    }
-}
-
 TEST(RQuadrixXform, DefaultEnvelopeIsTheIdentity) {
     RQuadrix q;
     EXPECT_POINT_NEAR(mapped(q, 0.25, 0.75), RBoxPoint(0.25, 0.75), 0.0);

@@ -12,6 +12,7 @@
 #include "persistence/RStream.h"
 #include "quadrix/RQuadrix.h"
 #include "quadrix/RQuadrixPreset.h"
+#include "quadrix/RSideKind.h"
 
 #include <sys/stat.h>
 
@@ -67,10 +68,7 @@ public:
 // The middle handles a side of this code carries: one for an arc (either sign), the code
 // itself for a general side, none for a straight side.
 long handleCount(int code) {
-    if (code == 1 || code == -1) {
-        return 1;
-    }
-    return code >= 2 ? code : 0;
+    return middleHandleCount(code);
 }
 
 // One reading of a record's fixed part: its side codes, and the size they give the record.
@@ -102,7 +100,7 @@ std::vector<const RBoxPoint*> middleHandles(RQuadrix& q) {
     const int sides[2] = {3, 2};
     const int codes[2] = {code3, code2};
     for (int k = 0; k < 2; ++k) {
-        const int n = codes[k] == 1 || codes[k] == -1 ? 1 : (codes[k] >= 2 ? codes[k] : 0);
+        const int n = middleHandleCount(codes[k]);
         for (int i = 0; i < n; ++i) {
             out.push_back(q.getSideHandle(sides[k], i));
         }

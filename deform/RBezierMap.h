@@ -1,0 +1,911 @@
+// SPDX-License-Identifier: MIT
+// Internal: outline deformation in either direction, and through any point mapping, by one
+// piecewise fitter. Not installed.
+#pragma once
+
+#include <cmath>
+#include <limits>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "deform/RBezierDeform.h"
+#include "geometry/RBezier.h"
+#include "geometry/RBezierCurve.h"
+#include "geometry/RCoord.h"
+#include "geometry/RList.h"
+
+class RQuadrix;
+
+namespace rbezier_map {
+
+// Every piece is checked at the nine interior tenths of its parameter range. What lies
+// between them is bounded from second differences, and the check aims at half of tol: that
+// leaves room for what nine samples cannot see, and two deformations of one curve (before
+// and after splitting a segment, say) then agree within tol.
+inline constexpr int kSamples = 9;
+inline constexpr int kLast = kSamples + 1;
+inline constexpr double kAim = 0.5;
+// An image straight to within this share of tol stays a straight cubic even where a curved
+// fit would pass too, so that the lines the mapping keeps straight come out as lines.
+inline constexpr double kStraightShare = 0.01;
+// Midpoint subdivision of a source segment stops at 2^-16 of it, and after this many checked
+// pieces per source segment: an image that no cubic can follow (a jump of the mapping, or
+// coordinates too large for tol in doubles) then costs bounded work.
+inline constexpr int kMaxDepth = 16;
+inline constexpr int kPieceBudget = 2048;
+// Step of the one-sided differences that give the image's tangents, as a share of the source
+// rectangle's size: the second-order stencil's truncation (step squared) and its rounding
+// (eps / step) are both near 1e-10 of the derivative there. It is also kept below a
+// twentieth of the piece, so that a tangent next to a fold of the mapping (a knot of a
+// general side) is taken from the piece's own side of the fold.
+inline constexpr double kStepShare = 1e-5;
+inline constexpr double kStepPieceShare = 0.05;
+// Rounds of least squares for the two handle lengths, each after moving every sample's
+// parameter on the candidate to its nearest point (two Newton steps).
+inline constexpr int kFitRounds = 3;
+
+struct Pt {
+    double x;
+    double y;
+};
+
+inline Pt operator+(Pt a, Pt b) {
+    return {a.x + b.x, a.y + b.y};
+}
+inline Pt operator-(Pt a, Pt b) {
+    return {a.x - b.x, a.y - b.y};
+}
+inline Pt operator*(Pt a, double s) {
+    return {a.x * s, a.y * s};
+}
+inline double dot(Pt a, Pt b) {
+    return a.x * b.x + a.y * b.y;
+}
+/// Length of a: the plain square root where the sum of squares neither overflows nor
+/// underflows (std::hypot is several times slower), std::hypot elsewhere.
+inline double norm(Pt a) {
+    const double ss = a.x * a.x + a.y * a.y;
+    if (ss > 1e-300 && ss < 1e300) {
+        return std::sqrt(ss);
+    }
+    return std::hypot(a.x, a.y);
+}
+inline bool finite(Pt a) {
+    return std::isfinite(a.x) && std::isfinite(a.y);
+}
+inline double maxOf(double a, double b) {
+    return a > b ? a : b;
+}
+
+/// Unit vector of a, given its length n, or (0, 0) for a zero or non-finite a.
+inline Pt unitOf(Pt a, double n) {
+    if (!(n > 0) || !std::isfinite(n)) {
+        return {0, 0};
+    }
+    return {a.x / n, a.y / n};
+}
+
+/// Unit vector of a, or (0, 0) for a zero or non-finite a.
+inline Pt unit(Pt a) {
+    return unitOf(a, norm(a));
+}
+
+/// Distance from p to the closed segment a-b (a point when a equals b).
+inline double segmentDistance(Pt p, Pt a, Pt b) {
+    const Pt d = b - a;
+    const double dd = dot(d, d);
+    double f = 0;
+    if (dd > 0) {
+        f = dot(p - a, d) / dd;
+        f = f < 0 ? 0 : (f > 1 ? 1 : f);
+    }
+    return norm(p - (a + d * f));
+}
+
+/// The square of segmentDistance, the same point of the segment measured.
+inline double segmentDistanceSq(Pt p, Pt a, Pt b) {
+    const Pt d = b - a;
+    const double dd = dot(d, d);
+    double f = 0;
+    if (dd > 0) {
+        f = dot(p - a, d) / dd;
+        f = f < 0 ? 0 : (f > 1 ? 1 : f);
+    }
+    const Pt e = p - (a + d * f);
+    return dot(e, e);
+}
+
+/// A cubic in Bernstein form with its derivatives.
+struct Cubic {
+    Pt p[4];
+
+    Pt at(double u) const {
+        const double v = 1.0 - u;
+        const double b0 = v * v * v;
+        const double b1 = 3.0 * v * v * u;
+        const double b2 = 3.0 * v * u * u;
+        const double b3 = u * u * u;
+        return {b0 * p[0].x + b1 * p[1].x + b2 * p[2].x + b3 * p[3].x,
+                b0 * p[0].y + b1 * p[1].y + b2 * p[2].y + b3 * p[3].y};
+    }
+    Pt d1(double u) const {
+        const double v = 1.0 - u;
+        return ((p[1] - p[0]) * (v * v) + (p[2] - p[1]) * (2.0 * u * v) + (p[3] - p[2]) * (u * u)) *
+               3.0;
+    }
+    Pt d2(double u) const {
+        return ((p[2] - p[1] * 2.0 + p[0]) * (1.0 - u) + (p[3] - p[2] * 2.0 + p[1]) * u) * 6.0;
+    }
+    Pt d3() const { return (p[3] - p[2] * 3.0 + p[1] * 3.0 - p[0]) * 6.0; }
+    bool isFinite() const { return finite(p[0]) && finite(p[1]) && finite(p[2]) && finite(p[3]); }
+    /// Length of the control polygon: a size for the segment's relative thresholds.
+    double extent() const { return norm(p[1] - p[0]) + norm(p[2] - p[1]) + norm(p[3] - p[2]); }
+};
+
+/// A cubic in power form, p(v) = ((c3 v + c2) v + c1) v + c0 per coordinate: the cheap
+/// evaluation for the fitter's inner loops.
+struct Poly {
+    explicit Poly(const Cubic& c) {
+        const Pt a = c.p[0];
+        const Pt b = (c.p[1] - c.p[0]) * 3.0;
+        const Pt d = (c.p[2] - c.p[1] * 2.0 + c.p[0]) * 3.0;
+        const Pt e = c.p[3] - c.p[2] * 3.0 + c.p[1] * 3.0 - c.p[0];
+        x0 = a.x;
+        x1 = b.x;
+        x2 = d.x;
+        x3 = e.x;
+        y0 = a.y;
+        y1 = b.y;
+        y2 = d.y;
+        y3 = e.y;
+    }
+    Pt at(double v) const {
+        return {((x3 * v + x2) * v + x1) * v + x0, ((y3 * v + y2) * v + y1) * v + y0};
+    }
+    double x0, x1, x2, x3, y0, y1, y2, y3;
+};
+
+/// A piece end: its source parameter, its image, and the image's unit forward tangent and
+/// speed (per unit of the source segment's parameter) as seen from the piece that ends
+/// here (in) and from the piece that starts here (out). A zero tangent means unknown.
+struct End {
+    double u;
+    Pt img;
+    Pt tIn;
+    double vIn;
+    Pt tOut;
+    double vOut;
+};
+
+/**
+ * A mapping that is exactly bilinear: the image of (x, y) is a + b s + c v + d s v with
+ * s = (x - x0) sx + s0 and v = (y - y0) vy + v0. A map that can describe itself so
+ * (bool bilinear(Bilinear&) const, true when it is one) lets the fitter bound its pieces
+ * exactly: the image of a cubic is then a polynomial of degree 6.
+ */
+struct Bilinear {
+    Pt a, b, c, d;
+    double x0, sx, s0;
+    double y0, vy, v0;
+};
+
+template <class Map, class = void>
+struct DescribesBilinear : std::false_type {};
+template <class Map>
+struct DescribesBilinear<
+    Map, std::void_t<decltype(std::declval<const Map&>().bilinear(std::declval<Bilinear&>()))>>
+    : std::true_type {};
+
+// Degree elevation from 3 to 6 and the product of two cubics in Bernstein form share these
+// weights: coefficient k of the degree-6 form takes C(3, i) C(3, k - i) / C(6, k) of term i.
+inline constexpr double kW6[7][4] = {
+    {1.0, 0.0, 0.0, 0.0}, {0.5, 0.5, 0.0, 0.0}, {0.2, 0.6, 0.2, 0.0}, {0.05, 0.45, 0.45, 0.05},
+    {0.0, 0.2, 0.6, 0.2}, {0.0, 0.0, 0.5, 0.5}, {0.0, 0.0, 0.0, 1.0}};
+// Sums of squares and of products of the weights of the two inner control points.
+inline constexpr double kW11 = 0.8525;
+inline constexpr double kW12 = 0.4425;
+
+template <class Map>
+class Fitter {
+public:
+    Fitter(const Map& map, double size, double tol, RBezierCurve* curve,
+           std::vector<RCoord<double>>* points, std::vector<RDeformSpan>* spans)
+        : map_(map)
+        , curve_(curve)
+        , points_(points)
+        , spans_(spans)
+        , aim_(tol * kAim)
+        , straight_(tol * kStraightShare)
+        , sourceSize_(size) {
+        if constexpr (DescribesBilinear<Map>::value) {
+            bilinear_ = map_.bilinear(form_);
+        }
+    }
+
+    int run(const RBezierCurve& in) {
+        const RList<RBezier>& list = in.getSegments();
+        // Taken once: when in is out, the appended segments are not deformed again.
+        const unsigned n = list.length();
+        // At least one entry per input segment: grown once here, geometrically, so that a
+        // host appending many outlines to one vector does not copy it on every call.
+        if (spans_ != nullptr) {
+            grow(*spans_, n);
+        }
+        if (points_ != nullptr) {
+            grow(*points_, n + 1);
+        }
+        Pt previousEnd = {0, 0};
+        for (unsigned k = 0; k < n; ++k) {
+            const RBezier& b = list[k];
+            Cubic c;
+            for (int j = 0; j < 4; ++j) {
+                c.p[j] = {b[j].xval(), b[j].yval()};
+            }
+            if (points_ != nullptr &&
+                (k == 0 || !(c.p[0].x == previousEnd.x && c.p[0].y == previousEnd.y))) {
+                points_->push_back(toCoord(map(c.p[0])));
+                if (k > 0) {
+                    addSpan(static_cast<int>(k), 0.0, 0.0);
+                }
+            }
+            previousEnd = c.p[3];
+            segment(static_cast<int>(k), c);
+        }
+        return limited_ ? 1 : 0;
+    }
+
+private:
+    template <class T>
+    static void grow(std::vector<T>& v, std::size_t extra) {
+        const std::size_t need = v.size() + extra;
+        if (v.capacity() < need) {
+            v.reserve(need > 2 * v.capacity() ? need : 2 * v.capacity());
+        }
+    }
+
+    Pt map(Pt p) const {
+        map_(p.x, p.y);
+        return p;
+    }
+    /// Maps p[0] to p[n - 1] in place: through the map's batch form when it has one.
+    void mapMany(Pt* p, int n) const {
+        if constexpr (std::is_invocable_v<const Map&, double*, double*, int>) {
+            double x[kSamples];
+            double y[kSamples];
+            for (int i = 0; i < n; ++i) {
+                x[i] = p[i].x;
+                y[i] = p[i].y;
+            }
+            map_(x, y, n);
+            for (int i = 0; i < n; ++i) {
+                p[i] = {x[i], y[i]};
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                map_(p[i].x, p[i].y);
+            }
+        }
+    }
+    static RCoord<double> toCoord(Pt p) { return RCoord<double>(p.x, p.y); }
+
+    void addSpan(int k, double t0, double t1) {
+        if (spans_ != nullptr) {
+            spans_->push_back(RDeformSpan{k, t0, t1});
+        }
+    }
+
+    void emitLine(int k, double u0, double u1, Pt a, Pt b) {
+        if (points_ != nullptr) {
+            points_->push_back(toCoord(b));
+        } else {
+            const Pt d = b - a;
+            curve_->getSegments().add(RBezier(toCoord(a), toCoord(a + d * (1.0 / 3.0)),
+                                              toCoord(b - d * (1.0 / 3.0)), toCoord(b)));
+        }
+        addSpan(k, u0, u1);
+    }
+
+    void emitCurve(int k, double u0, double u1, const Pt* q) {
+        curve_->getSegments().add(
+            RBezier(toCoord(q[0]), toCoord(q[1]), toCoord(q[2]), toCoord(q[3])));
+        addSpan(k, u0, u1);
+    }
+
+    void segment(int k, const Cubic& c) {
+        End a{0.0, map(c.p[0]), {0, 0}, 0, {0, 0}, 0};
+        End b{1.0, map(c.p[3]), {0, 0}, 0, {0, 0}, 0};
+        if (!c.isFinite() || !finite(a.img) || !finite(b.img)) {
+            limited_ = true;
+            emitLine(k, 0.0, 1.0, a.img, b.img);
+            return;
+        }
+        const double extent = c.extent();
+        step_ = kStepShare * (sourceSize_ > 0 && std::isfinite(sourceSize_) ? sourceSize_ : extent);
+        tiny_ = 1e-12 * extent;
+        budget_ = kPieceBudget;
+        if (points_ == nullptr) {
+            tangent(c, a, true, extent);
+            tangent(c, b, false, extent);
+        }
+        piece(k, c, a, b, 0);
+    }
+
+    /**
+     * Fills e's out tangent (forward) or in tangent (not forward) from a one-sided
+     * second-order difference of the mapping along the source's direction of travel into
+     * the piece. Where the source's speed is zero (coinciding control points) the travel
+     * starts along the second, else the third derivative; the speed is then 0.
+     */
+    void tangent(const Cubic& c, End& e, bool forward, double pieceExtent) {
+        const Pt d1 = c.d1(e.u);
+        const double speed = norm(d1);
+        Pt w = {0, 0};
+        if (speed > tiny_) {
+            w = d1 * ((forward ? 1.0 : -1.0) / speed);
+        } else {
+            const Pt d2 = c.d2(e.u);
+            const Pt d3 = c.d3();
+            if (norm(d2) > tiny_) {
+                w = unit(d2);
+            } else if (norm(d3) > tiny_) {
+                w = unit(forward ? d3 : d3 * -1.0);
+            }
+        }
+        double delta = step_;
+        if (delta > kStepPieceShare * pieceExtent) {
+            delta = kStepPieceShare * pieceExtent;
+        }
+        Pt t = {0, 0};
+        double v = 0;
+        if (delta > 0 && (w.x != 0 || w.y != 0)) {
+            const Pt p = c.at(e.u);
+            const Pt f1 = map(p + w * delta);
+            const Pt f2 = map(p + w * (2.0 * delta));
+            const Pt g = (f1 * 4.0 - e.img * 3.0 - f2) * (1.0 / (2.0 * delta));
+            t = unit(g);
+            v = speed > tiny_ ? speed * norm(g) : 0.0;
+            if (!std::isfinite(v)) {
+                v = 0;
+            }
+        }
+        if (forward) {
+            e.tOut = t;
+            e.vOut = v;
+        } else {
+            e.tIn = t * -1.0;
+            e.vIn = v;
+        }
+    }
+
+    /**
+     * The image's bend between neighbouring samples: for interval j (samples j and j + 1),
+     * the part across the chord of the mean second difference there, over 8, as a vector
+     * (the image's midpoint lies about this far off the chord's middle; along the chord it
+     * is only uneven speed). bend[j] is its length.
+     */
+    static void bends(const Pt* s, const double* edge, Pt* bulge, double* bend) {
+        Pt second[kLast + 1];
+        for (int i = 1; i <= kSamples; ++i) {
+            second[i] = s[i - 1] - s[i] * 2.0 + s[i + 1];
+        }
+        second[0] = second[1];
+        second[kLast] = second[kSamples];
+        for (int j = 0; j < kLast; ++j) {
+            const Pt mean = (second[j] + second[j + 1]) * 0.5;
+            const Pt dir = unitOf(s[j + 1] - s[j], edge[j]);
+            const Pt across = (dir.x == 0 && dir.y == 0) ? mean : mean - dir * dot(mean, dir);
+            bulge[j] = across * -0.125;
+            bend[j] = norm(bulge[j]);
+        }
+    }
+
+    /// Whether one interval holds more than half of the image's length and more than the
+    /// aim: what a jump of the mapping looks like (nine samples cannot see a gap, they join
+    /// it), and no continuous image looks like once its piece is small enough.
+    bool jumps(const double* edge) const {
+        double total = 0;
+        double longest = 0;
+        for (int j = 0; j < kLast; ++j) {
+            const double e = edge[j];
+            total += e;
+            longest = maxOf(longest, e);
+        }
+        return longest > 0.5 * total && longest > aim_;
+    }
+
+    /// How far the straight cubic s[0]-s[last] is from the image, both ways.
+    static double lineError(const Pt* s, const double* bend) {
+        double dist[kLast + 1];
+        dist[0] = 0;
+        dist[kLast] = 0;
+        for (int i = 1; i <= kSamples; ++i) {
+            dist[i] = segmentDistance(s[i], s[0], s[kLast]);
+        }
+        double err = 0;
+        for (int j = 0; j < kLast; ++j) {
+            err = maxOf(err, maxOf(dist[j], dist[j + 1]) + bend[j]);
+        }
+        return err;
+    }
+
+    /**
+     * A cubic from s[0] to s[last] along the end tangents, its two handle lengths fitted by
+     * least squares (falling back to the Hermite lengths, a third of the image's speed,
+     * where the fit gives a negative or runaway length). Returns its distance from the
+     * image, both ways: each sample to its nearest candidate point, and the candidate's
+     * point between two samples' nearest points to the image's chord there, moved by the
+     * image's bulge.
+     */
+    double fit(const End& a, const End& b, double du, const Pt* s, const double* edge,
+               const Pt* bulge, Pt* q) const {
+        double polyline = 0;
+        for (int i = 0; i < kLast; ++i) {
+            polyline += edge[i];
+        }
+        Pt t0 = a.tOut;
+        if (t0.x == 0 && t0.y == 0) {
+            t0 = unit(s[1] - s[0]);
+        }
+        Pt t3 = b.tIn;
+        if (t3.x == 0 && t3.y == 0) {
+            t3 = unit(s[kLast] - s[kSamples]);
+        }
+        const double hermite0 = a.vOut * du / 3.0;
+        const double hermite3 = b.vIn * du / 3.0;
+        const double cap = 3.0 * polyline;
+        q[0] = s[0];
+        q[3] = s[kLast];
+        double v[kLast + 1];
+        for (int i = 0; i <= kLast; ++i) {
+            v[i] = static_cast<double>(i) / kLast;
+        }
+        for (int round = 0; round < kFitRounds; ++round) {
+            double a11 = 0, a12 = 0, a22 = 0, r1 = 0, r2 = 0;
+            for (int i = 1; i <= kSamples; ++i) {
+                const double u = v[i];
+                const double w = 1.0 - u;
+                const double b0 = w * w * w, b1 = 3.0 * w * w * u, b2 = 3.0 * w * u * u,
+                             b3 = u * u * u;
+                const Pt f = s[i] - q[0] * (b0 + b1) - q[3] * (b2 + b3);
+                a11 += b1 * b1;
+                a22 += b2 * b2;
+                a12 += b1 * b2;
+                r1 += b1 * dot(t0, f);
+                r2 += b2 * dot(t3, f);
+            }
+            const double c = dot(t0, t3);
+            const double det = a11 * a22 - a12 * a12 * c * c;
+            double alpha = (r1 * a22 - a12 * c * r2) / det;
+            double beta = (a12 * c * r1 - a11 * r2) / det;
+            if (!(alpha >= 0 && alpha <= cap && beta >= 0 && beta <= cap)) {
+                alpha = hermite0 <= cap ? hermite0 : cap;
+                beta = hermite3 <= cap ? hermite3 : cap;
+            }
+            q[1] = q[0] + t0 * alpha;
+            q[2] = q[3] - t3 * beta;
+            const Cubic cand{{q[0], q[1], q[2], q[3]}};
+            const Poly poly(cand);
+            project(poly, s, v);
+            for (int i = 1; i <= kSamples; ++i) {
+                if (v[i] < v[i - 1]) {
+                    v[i] = v[i - 1];
+                }
+            }
+            // Every round's candidate is measured the same way: the first that meets the aim
+            // is kept, so a piece the last round accepts is accepted, by it or an earlier one.
+            const double err = fitError(poly, v, s, bulge);
+            if (err <= aim_ || round == kFitRounds - 1) {
+                return err;
+            }
+        }
+        return HUGE_VAL;
+    }
+
+    /// The candidate's distance from the image, both ways: each sample to the candidate's
+    /// point at its projected parameter v, and the candidate's point between two samples'
+    /// parameters to the image's chord there, moved by the image's bulge.
+    static double fitError(const Poly& cand, const double* v, const Pt* s, const Pt* bulge) {
+        // Squared distances, one root at the end (the same value: the root is monotone),
+        // wherever no square can overflow or underflow; the plain measure elsewhere.
+        double worst = 0;
+        for (int i = 1; i <= kSamples; ++i) {
+            const Pt e = cand.at(v[i]) - s[i];
+            worst = maxOf(worst, dot(e, e));
+        }
+        for (int j = 0; j < kLast; ++j) {
+            const Pt mid = cand.at((v[j] + v[j + 1]) * 0.5);
+            worst = maxOf(worst, segmentDistanceSq(mid, s[j] + bulge[j], s[j + 1] + bulge[j]));
+        }
+        if (worst < 1e300 && (worst > 1e-300 || worst == 0)) {
+            return std::sqrt(worst);
+        }
+        double d[kLast + 1];
+        d[0] = 0;
+        d[kLast] = 0;
+        for (int i = 1; i <= kSamples; ++i) {
+            d[i] = norm(cand.at(v[i]) - s[i]);
+        }
+        double err = 0;
+        for (int j = 0; j < kLast; ++j) {
+            const Pt mid = cand.at((v[j] + v[j + 1]) * 0.5);
+            const double between = segmentDistance(mid, s[j] + bulge[j], s[j + 1] + bulge[j]);
+            err = maxOf(err, maxOf(maxOf(d[j], d[j + 1]), between));
+        }
+        return std::isfinite(err) ? err : HUGE_VAL;
+    }
+
+    /// Moves each sample's parameter v[i] (1 to kSamples) to the candidate's point nearest
+    /// s[i]: two damped Newton steps, none where the second derivative of the distance is
+    /// not positive (the step would run away; v then stays).
+    static void project(const Poly& c, const Pt* s, double* v) {
+        for (int i = 1; i <= kSamples; ++i) {
+            double w = v[i];
+            for (int it = 0; it < 2; ++it) {
+                const double ox = ((c.x3 * w + c.x2) * w + c.x1) * w + c.x0 - s[i].x;
+                const double oy = ((c.y3 * w + c.y2) * w + c.y1) * w + c.y0 - s[i].y;
+                const double dx = (3.0 * c.x3 * w + 2.0 * c.x2) * w + c.x1;
+                const double dy = (3.0 * c.y3 * w + 2.0 * c.y2) * w + c.y1;
+                const double ddx = 6.0 * c.x3 * w + 2.0 * c.x2;
+                const double ddy = 6.0 * c.y3 * w + 2.0 * c.y2;
+                const double f = ox * dx + oy * dy;
+                const double fp = dx * dx + dy * dy + ox * ddx + oy * ddy;
+                double step = fp > 0 ? f / fp : 0.0;
+                step = step > 0.1 ? 0.1 : (step < -0.1 ? -0.1 : step);
+                w -= step;
+                w = w < 0 ? 0 : (w > 1 ? 1 : w);
+            }
+            v[i] = w;
+        }
+    }
+
+    /**
+     * Whether the polynomial with Bernstein coefficients d (degree 6) stays within limit of
+     * 0 over [0, 1]: it lies in the convex hull of its coefficients, and of those of each
+     * half after splitting it at its middle, which hug it ever closer. Halves are split
+     * while their hull reaches past limit, down to sixteenths; a coefficient at a half's
+     * end is a value of the polynomial itself, so one past limit settles the answer.
+     */
+    static bool hullBound(const Pt* d, double limit) {
+        if (!(limit > 0)) {
+            return false;
+        }
+        const double limitSq = limit * limit;
+        constexpr int kDepth = 4;
+        Pt stack[kDepth + 1][7];
+        int level[kDepth + 1];
+        for (int j = 0; j < 7; ++j) {
+            stack[0][j] = d[j];
+        }
+        level[0] = 0;
+        int top = 0;
+        while (top >= 0) {
+            Pt* e = stack[top];
+            const int depth = level[top];
+            if (!(dot(e[0], e[0]) <= limitSq) || !(dot(e[6], e[6]) <= limitSq)) {
+                return false;
+            }
+            double worst = 0;
+            for (int j = 1; j < 6; ++j) {
+                worst = maxOf(worst, dot(e[j], e[j]));
+            }
+            if (worst <= limitSq) {
+                --top;
+                continue;
+            }
+            if (depth >= kDepth || !(worst < HUGE_VAL)) {
+                return false;
+            }
+            // De Casteljau at 1/2: the left half replaces this entry, the right one goes on top.
+            Pt left[7];
+            Pt right[7];
+            Pt w[7];
+            for (int j = 0; j < 7; ++j) {
+                w[j] = e[j];
+            }
+            for (int r = 0; r < 7; ++r) {
+                left[r] = w[0];
+                right[6 - r] = w[6 - r];
+                for (int j = 0; j < 6 - r; ++j) {
+                    w[j] = (w[j] + w[j + 1]) * 0.5;
+                }
+            }
+            for (int j = 0; j < 7; ++j) {
+                e[j] = left[j];
+                stack[top + 1][j] = right[j];
+            }
+            level[top] = depth + 1;
+            level[top + 1] = depth + 1;
+            ++top;
+        }
+        return true;
+    }
+
+    /**
+     * Through a bilinear mapping: the piece's image in Bernstein form of degree 6, its
+     * straight chord and a cubic along the end tangents (handle lengths by least squares on
+     * the coefficients) bounded against it exactly. The difference of two polynomials lies
+     * in the convex hull of their coefficients' differences, so the largest of those (plus
+     * what rounding can add) bounds the distance between points of equal parameter: the
+     * image is within it of the candidate and the candidate within it of the image. Emits
+     * the chord when it is within the straight share, else the cubic when it is within the
+     * aim, and returns whether it emitted; else the piece is checked by samples as any other.
+     */
+    bool exactPiece(int k, const Cubic& c, const End& a, const End& b) {
+        // The source piece on [a.u, b.u] by blossoming: control point i is
+        // blossom(a.u^(3-i), b.u^i).
+        Pt src[4];
+        {
+            const double ua = a.u;
+            const double ub = b.u;
+            Pt l0[3];
+            Pt l1[3];
+            for (int i = 0; i < 3; ++i) {
+                l0[i] = c.p[i] * (1.0 - ua) + c.p[i + 1] * ua;
+                l1[i] = c.p[i] * (1.0 - ub) + c.p[i + 1] * ub;
+            }
+            const Pt aa0 = l0[0] * (1.0 - ua) + l0[1] * ua;
+            const Pt aa1 = l0[1] * (1.0 - ua) + l0[2] * ua;
+            const Pt ab0 = l0[0] * (1.0 - ub) + l0[1] * ub;
+            const Pt ab1 = l0[1] * (1.0 - ub) + l0[2] * ub;
+            const Pt bb0 = l1[0] * (1.0 - ub) + l1[1] * ub;
+            const Pt bb1 = l1[1] * (1.0 - ub) + l1[2] * ub;
+            src[0] = aa0 * (1.0 - ua) + aa1 * ua;
+            src[1] = aa0 * (1.0 - ub) + aa1 * ub;
+            src[2] = ab0 * (1.0 - ub) + ab1 * ub;
+            src[3] = bb0 * (1.0 - ub) + bb1 * ub;
+        }
+        const Bilinear& f = form_;
+        double sc[4];
+        double vc[4];
+        double smax = 0;
+        double vmax = 0;
+        for (int i = 0; i < 4; ++i) {
+            sc[i] = (src[i].x - f.x0) * f.sx + f.s0;
+            vc[i] = (src[i].y - f.y0) * f.vy + f.v0;
+            smax = maxOf(smax, std::fabs(sc[i]));
+            vmax = maxOf(vmax, std::fabs(vc[i]));
+        }
+        Pt img[7];
+        for (int j = 0; j < 7; ++j) {
+            double s1 = 0;
+            double v1 = 0;
+            double sv = 0;
+            for (int i = 0; i < 4; ++i) {
+                const int o = j - i;
+                if (o >= 0 && o <= 3) {
+                    const double w = kW6[j][i];
+                    s1 += w * sc[i];
+                    v1 += w * vc[i];
+                    sv += w * sc[i] * vc[o];
+                }
+            }
+            img[j] = f.a + f.b * s1 + f.c * v1 + f.d * sv;
+        }
+        const Pt q0 = a.img;
+        const Pt q3 = b.img;
+        // Rounding of the coefficients and of the end points: a few units in the last place
+        // of the largest term.
+        const double scale = norm(f.a) + norm(f.b) * smax + norm(f.c) * vmax +
+                             norm(f.d) * smax * vmax + norm(q0) + norm(q3);
+        const double slack = 64.0 * std::numeric_limits<double>::epsilon() * scale;
+        if (!std::isfinite(scale)) {
+            return false;
+        }
+        double chordSq = 0;
+        for (int j = 1; j < 6; ++j) {
+            chordSq = maxOf(chordSq, segmentDistanceSq(img[j], q0, q3));
+        }
+        chordSq =
+            maxOf(chordSq, maxOf(dot(img[0] - q0, img[0] - q0), dot(img[6] - q3, img[6] - q3)));
+        if (std::sqrt(chordSq) + slack <= straight_) {
+            emitLine(k, a.u, b.u, q0, q3);
+            return true;
+        }
+        const Pt t0 = a.tOut;
+        const Pt t3 = b.tIn;
+        if ((t0.x == 0 && t0.y == 0) || (t3.x == 0 && t3.y == 0)) {
+            return false;
+        }
+        Pt r[7];
+        double r1 = 0;
+        double r2 = 0;
+        for (int j = 0; j < 7; ++j) {
+            r[j] = img[j] - q0 * (kW6[j][0] + kW6[j][1]) - q3 * (kW6[j][2] + kW6[j][3]);
+            r1 += kW6[j][1] * dot(t0, r[j]);
+            r2 -= kW6[j][2] * dot(t3, r[j]);
+        }
+        const double cc = dot(t0, t3);
+        const double det = kW11 * kW11 - kW12 * kW12 * cc * cc;
+        const double alpha = (kW11 * r1 + kW12 * cc * r2) / det;
+        const double beta = (kW12 * cc * r1 + kW11 * r2) / det;
+        if (!(alpha >= 0 && beta >= 0 && std::isfinite(alpha) && std::isfinite(beta))) {
+            return false;
+        }
+        Pt d[7];
+        for (int j = 0; j < 7; ++j) {
+            d[j] = r[j] - t0 * (alpha * kW6[j][1]) + t3 * (beta * kW6[j][2]);
+        }
+        if (!(hullBound(d, aim_ - slack))) {
+            return false;
+        }
+        const Pt q[4] = {q0, q0 + t0 * alpha, q3 - t3 * beta, q3};
+        emitCurve(k, a.u, b.u, q);
+        return true;
+    }
+
+    /**
+     * Checks the piece from a to b, emitting it or splitting it at its middle. parentU and
+     * parentS, when given, are the parameters and images of the samples of the piece this
+     * one halves (left tells which half): every other sample of a half can fall on one of
+     * its parent's, and is then taken from it rather than mapped again, where its
+     * parameter comes out the same to the bit (always for a left half, whose samples are
+     * the parent's scaled by a power of two).
+     */
+    void piece(int k, const Cubic& c, const End& a, const End& b, int depth,
+               const double* parentU = nullptr, const Pt* parentS = nullptr, bool left = true) {
+        if (bilinear_ && points_ == nullptr && exactPiece(k, c, a, b)) {
+            --budget_;
+            return;
+        }
+        const double du = b.u - a.u;
+        Pt s[kLast + 1];
+        double u[kLast + 1];
+        s[0] = a.img;
+        s[kLast] = b.img;
+        u[0] = a.u;
+        u[kLast] = b.u;
+        bool ok = true;
+        // The samples still to map, gathered for the map's batch form.
+        Pt todo[kSamples];
+        int where[kSamples];
+        int n = 0;
+        for (int i = 1; i <= kSamples; ++i) {
+            u[i] = a.u + du * (static_cast<double>(i) / kLast);
+            if (parentU != nullptr && i % 2 == 0) {
+                const int j = (left ? 0 : kLast / 2) + i / 2;
+                if (parentU[j] == u[i]) {
+                    s[i] = parentS[j];
+                    continue;
+                }
+            }
+            todo[n] = c.at(u[i]);
+            where[n] = i;
+            ++n;
+        }
+        mapMany(todo, n);
+        for (int j = 0; j < n; ++j) {
+            s[where[j]] = todo[j];
+        }
+        for (int i = 1; i <= kSamples; ++i) {
+            ok = ok && finite(s[i]);
+        }
+        if (!ok) {
+            limited_ = true;
+            emitLine(k, a.u, b.u, a.img, b.img);
+            return;
+        }
+        --budget_;
+        const bool last = depth >= kMaxDepth || budget_ <= 0;
+        // The image's edge lengths between neighbouring samples, shared by every measure.
+        double edge[kLast];
+        for (int j = 0; j < kLast; ++j) {
+            edge[j] = norm(s[j + 1] - s[j]);
+        }
+        Pt bulge[kLast];
+        double bend[kLast];
+        bends(s, edge, bulge, bend);
+        const bool gap = jumps(edge);
+        const double lineErr = gap ? HUGE_VAL : lineError(s, bend);
+        if (points_ != nullptr) {
+            if (lineErr <= aim_ || last) {
+                limited_ = limited_ || !(lineErr <= aim_);
+                emitLine(k, a.u, b.u, a.img, b.img);
+                return;
+            }
+        } else {
+            if (lineErr <= straight_) {
+                emitLine(k, a.u, b.u, a.img, b.img);
+                return;
+            }
+            Pt q[4] = {a.img, a.img, b.img, b.img};
+            const double fitErr = gap ? HUGE_VAL : fit(a, b, du, s, edge, bulge, q);
+            if (fitErr <= aim_) {
+                emitCurve(k, a.u, b.u, q);
+                return;
+            }
+            if (lineErr <= aim_) {
+                emitLine(k, a.u, b.u, a.img, b.img);
+                return;
+            }
+            if (last) {
+                limited_ = true;
+                if (!gap && fitErr <= lineErr) {
+                    emitCurve(k, a.u, b.u, q);
+                } else {
+                    emitLine(k, a.u, b.u, a.img, b.img);
+                }
+                return;
+            }
+        }
+        // The midpoint is sample 5: its image is already the exact mapped point.
+        constexpr int kMid = kLast / 2;
+        End m{u[kMid], s[kMid], {0, 0}, 0, {0, 0}, 0};
+        if (points_ == nullptr) {
+            const Pt src = c.at(u[kMid]);
+            const double half = maxOf(norm(src - c.at(a.u)), norm(c.at(b.u) - src));
+            const double ext = maxOf(half, norm(c.d1(u[kMid])) * du * 0.5);
+            tangent(c, m, false, ext);
+            tangent(c, m, true, ext);
+        }
+        piece(k, c, a, m, depth + 1, u, s, true);
+        piece(k, c, m, b, depth + 1, u, s, false);
+    }
+
+    const Map& map_;
+    RBezierCurve* curve_;
+    std::vector<RCoord<double>>* points_;
+    std::vector<RDeformSpan>* spans_;
+    double aim_;
+    double straight_;
+    double sourceSize_;
+    double step_ = 0;
+    double tiny_ = 0;
+    int budget_ = 0;
+    bool limited_ = false;
+    bool bilinear_ = false;
+    Bilinear form_{};
+};
+
+}  // namespace rbezier_map
+
+/**
+ * The piecewise fitter behind deformBezierCurve and undeformBezierCurve, over any point
+ * mapping: appends to out the pieces of every segment of in's image through map, within tol
+ * of the exact image both ways, with the limits, return values, aliasing rule (in may be
+ * out) and spans that deformBezierCurve documents. map(x, y) replaces one point in place
+ * (double& x, double& y); a map that can also be called as map(double* x, double* y, int n)
+ * to replace n points in place (n at most 9) gets the samples of each piece in one call,
+ * which must give the same points as n single calls. A map that is exactly bilinear can
+ * say so through bool bilinear(rbezier_map::Bilinear&) const: its pieces are then first
+ * bounded exactly, and a piece the bound accepts is not checked by samples (never more
+ * pieces than the samples alone give). size is the extent of the space the
+ * input lies in (the source rectangle's larger side for the forward mapping): the step of
+ * the differences that give the image's tangents is 1e-5 of it (of the segment's control
+ * polygon when size is 0 or not finite). A tol that is not positive and finite gives -1 and
+ * appends nothing.
+ */
+template <class Map>
+int fitMappedCurve(const Map& map, double size, const RBezierCurve& in, double tol,
+                   RBezierCurve& out, std::vector<RDeformSpan>* spans) {
+    if (!(tol > 0 && std::isfinite(tol))) {
+        return -1;
+    }
+    rbezier_map::Fitter<Map> fitter(map, size, tol, &out, nullptr, spans);
+    return fitter.run(in);
+}
+
+/// The same fitter flattened to a polyline, as flattenBezierCurve documents it.
+template <class Map>
+int flattenMappedCurve(const Map& map, double size, const RBezierCurve& in, double tol,
+                       std::vector<RCoord<double>>& out, std::vector<RDeformSpan>* spans) {
+    if (!(tol > 0 && std::isfinite(tol))) {
+        return -1;
+    }
+    rbezier_map::Fitter<Map> fitter(map, size, tol, nullptr, &out, spans);
+    return fitter.run(in);
+}
+
+/// The larger side of quadrix's source rectangle: the size the forward mapping's input
+/// lies in.
+double sourceSizeOf(RQuadrix& quadrix);
+
+/// The larger extent of the bounding box of quadrix's corners: the size the inverse
+/// mapping's input lies in.
+double envelopeSizeOf(RQuadrix& quadrix);
+
+/// Replaces (x, y), a point in the envelope's space, by its source point through the precise
+/// inverse: the preimage found inside the unit square or, outside it, one whose image meets
+/// the inverse's goal (the mapping's extrapolation, as deformation uses it). A point with no
+/// such preimage, or a non-finite one, gives NaN for both.
+void undeformPoint(RQuadrix& quadrix, double& x, double& y);

@@ -1,0 +1,471 @@
+// SPDX-License-Identifier: MIT
+// quadrix::Mapper: an envelope's snapshot and the mappings through it.
+#include "quadrix/Mapper.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "deform/RBezierMap.h"
+#include "geometry/RTolerances.h"
+#include "quadrix/RMapperSnapshot.h"
+#include "quadrix/RPreciseInverse.h"
+#include "quadrix/RQuadrix.h"
+#include "quadrix/RQuadrixKernels.h"
+#include "sides/RCirXForm.h"
+#include "sides/RGenXForm.h"
+
+using quadrix_tol::kEnvelopeZero;
+
+namespace quadrix {
+
+namespace {
+
+// The general side's tables from its handles as they are: the start handle, the middle
+// handles in list order (read through the list's nodes, so that its cursor is not moved),
+// the end handle.
+void takeGeneral(MapperSide& side, const RCoord<double>& s, const RCoord<double>& e,
+                 const RList<RBoxPoint>& list) {
+    const unsigned n = list.length();
+    std::vector<RCoord<double>> p;
+    p.reserve(n + 2);
+    p.push_back(s);
+    const RListNode<RBoxPoint>* node = list.headNode();
+    for (unsigned i = 0; i < n; ++i) {
+        p.push_back(*node->element);
+        node = node->next;
+    }
+    p.push_back(e);
+    const quadrix_kernel::RGenChord chord = quadrix_kernel::RGenChord::of(s, e);
+    side.knots.resize(n + 2);
+    side.knots[0] = 0.0;
+    for (unsigned i = 1; i <= n; ++i) {
+        side.knots[i] = chord.knot(s, p[i]);
+    }
+    side.knots[n + 1] = quadrix_kernel::kLastKnot;
+    side.sorted = true;
+    for (unsigned i = 0; i <= n; ++i) {
+        side.sorted = side.sorted && side.knots[i] <= side.knots[i + 1];
+    }
+    side.segments.resize(n + 1);
+    side.divisors.resize(n + 1);
+    side.inverses.resize(n + 1);
+    for (unsigned j = 0; j <= n; ++j) {
+        side.segments[j] = quadrix_kernel::generalSegment(j > 0 ? &p[j - 1] : nullptr, p[j],
+                                                          p[j + 1], j < n ? &p[j + 2] : nullptr);
+        side.divisors[j] = quadrix_kernel::segmentDivisor(side.knots[j + 1] - side.knots[j]);
+        side.inverses[j] = 1.0 / side.divisors[j];
+        const RBezier& b = side.segments[j];
+        for (int axis = 0; axis < 2; ++axis) {
+            const double p0 = axis == 0 ? b[0].xval() : b[0].yval();
+            const double p1 = axis == 0 ? b[1].xval() : b[1].yval();
+            const double p2 = axis == 0 ? b[2].xval() : b[2].yval();
+            const double p3 = axis == 0 ? b[3].xval() : b[3].yval();
+            std::vector<double>& c = axis == 0 ? side.powerX : side.powerY;
+            c.push_back(p0);
+            c.push_back(3.0 * (p1 - p0));
+            c.push_back(3.0 * ((p2 - p1) - (p1 - p0)));
+            c.push_back((p3 - p0) - 3.0 * (p2 - p1));
+        }
+    }
+    side.general = quadrix_kernel::RGenGeom{quadrix_kernel::RLineGeom::of(s, e),
+                                            n,
+                                            side.knots.data(),
+                                            side.segments.data(),
+                                            side.divisors.data(),
+                                            side.inverses.data()};
+}
+
+// Side kinds as the batch loops evaluate them, with the reciprocals kept. kNaNSafe: a NaN
+// parameter already gives a NaN point (the blend of two others would not be NaN).
+// kExactS: s is divided by the width, as the envelope divides, rather than multiplied by its
+// reciprocal. An arc's point is not Lipschitz in s where its chord point meets the circle
+// (the root's slope is unbounded there), and a general side's unsorted knots can make its
+// point jump at a knot; one ulp of s would move the point there by far more than an ulp.
+struct LineFn {
+    static constexpr bool kNaNSafe = true;
+    static constexpr bool kExactS = false;
+    quadrix_kernel::RLineGeom g;
+    QUADRIX_KERNEL_INLINE void at(double s, double& x, double& y) const { g.at(s, x, y); }
+};
+struct ArcFn {  // an arc pushing points onto its circle
+    static constexpr bool kNaNSafe = true;
+    static constexpr bool kExactS = true;
+    const quadrix_kernel::RArcGeom& g;
+    QUADRIX_KERNEL_INLINE void at(double s, double& x, double& y) const { g.at<true>(s, x, y); }
+};
+struct ZeroFn {  // a collapsed half circle
+    static constexpr bool kNaNSafe = false;
+    static constexpr bool kExactS = false;
+    QUADRIX_KERNEL_INLINE void at(double, double& x, double& y) const {
+        x = 0.0;
+        y = 0.0;
+    }
+};
+// A general side: the segment as the side finds it, its cubic in power form (Horner).
+struct GeneralFn {
+    static constexpr bool kNaNSafe = false;
+    static constexpr bool kExactS = true;
+    const MapperSide& side;
+    QUADRIX_KERNEL_INLINE void at(double s, double& x, double& y) const {
+        const quadrix_kernel::RGenGeom& g = side.general;
+        if (!(s >= 0.0 && s <= 1.0)) {
+            g.at<true>(s, x, y);  // the extended chord, or (0, 0) for NaN
+            return;
+        }
+        unsigned j = 0;
+        if (side.sorted) {
+            // knots[0] = 0 <= s and the last knot exceeds 1: some interval holds s.
+            while (!(s < g.knots[j + 1])) {
+                ++j;
+            }
+        } else {
+            j = g.find(s);
+            if (j > g.n) {
+                x = 0.0;
+                y = 0.0;
+                return;
+            }
+        }
+        const double u = (s - g.knots[j]) * g.inverses[j];
+        const double* cx = side.powerX.data() + 4 * j;
+        const double* cy = side.powerY.data() + 4 * j;
+        x = ((cx[3] * u + cx[2]) * u + cx[1]) * u + cx[0];
+        y = ((cy[3] * u + cy[2]) * u + cy[1]) * u + cy[0];
+    }
+};
+
+// The source parameter s, as the envelope computes it (exact) or with the reciprocal kept.
+template <bool exact = false>
+QUADRIX_KERNEL_INLINE double sOf(const MapperSnapshot& m, double px) {
+    if (exact) {
+        return m.widthZero ? 0.0 : (px - m.originX) / m.width;
+    }
+    return m.widthZero ? 0.0 : (px - m.originX) * m.invWidth;
+}
+
+// The corners alone: x = a + b s + (c + d s) v, the bilinear blend with its coefficients
+// kept (fewer operations than xform's two blends; the same map up to rounding). Straight
+// side objects give the same map with v = 1 - t.
+template <bool widthZero, bool heightZero>
+QUADRIX_KERNEL_INLINE void bilinearLoop(const MapperSnapshot& m, const Point* in, std::size_t n,
+                                        Point* out) {
+    const double ax = m.bl[0], bx = m.bl[1], cx = m.bl[2], dx = m.bl[3];
+    const double ay = m.bl[4], by = m.bl[5], cy = m.bl[6], dy = m.bl[7];
+    const double ox = m.originX, oy = m.originY, iw = m.invWidth, ih = m.invHeight;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double s = widthZero ? 0.0 : (in[i].x - ox) * iw;
+        // A zero height sends every point to v = 1 (xform's bilinear v, and t = 0 through
+        // straight side objects: side 2, corners 0 to 1, either way).
+        const double v = heightZero ? 1.0 : (in[i].y - oy) * ih;
+        const double x = ax + bx * s + (cx + dx * s) * v;
+        const double y = ay + by * s + (cy + dy * s) * v;
+        out[i].x = x;
+        out[i].y = y;
+    }
+}
+
+QUADRIX_KERNEL_INLINE void bilinearBatch(const MapperSnapshot& m, const Point* in, std::size_t n,
+                                         Point* out) {
+    if (m.widthZero) {
+        if (m.heightZero) {
+            bilinearLoop<true, true>(m, in, n, out);
+        } else {
+            bilinearLoop<true, false>(m, in, n, out);
+        }
+    } else if (m.heightZero) {
+        bilinearLoop<false, true>(m, in, n, out);
+    } else {
+        bilinearLoop<false, false>(m, in, n, out);
+    }
+}
+
+// (1 - t) * side2(s) + t * side3(s), side 2 evaluated first.
+template <class A, class B>
+QUADRIX_KERNEL_INLINE void sidesLoop(const MapperSnapshot& m, const A& side2, const B& side3,
+                                     const Point* in, std::size_t n, Point* out) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const double px = in[i].x;
+        const double py = in[i].y;
+        const double s = sOf < A::kExactS || B::kExactS > (m, px);
+        double bx, by, ax, ay;
+        side2.at(s, bx, by);
+        side3.at(s, ax, ay);
+        const double t = m.heightZero ? 0.0 : 1 - (py - m.originY) * m.invHeight;
+        double x = (1 - t) * bx + t * ax;
+        double y = (1 - t) * by + t * ay;
+        if (!A::kNaNSafe || !B::kNaNSafe) {
+            if (s != s) {
+                x = std::numeric_limits<double>::quiet_NaN();
+                y = x;
+            }
+        }
+        out[i].x = x;
+        out[i].y = y;
+    }
+}
+
+// Side 3's evaluation chosen, for side 2's.
+template <class A>
+QUADRIX_KERNEL_INLINE void withSide3(const MapperSnapshot& m, const A& side2, const Point* in,
+                                     std::size_t n, Point* out) {
+    const MapperSide& s3 = m.side3;
+    switch (s3.kind) {
+        case RSideKind::Straight:
+            sidesLoop(m, side2, LineFn{s3.line}, in, n, out);
+            return;
+        case RSideKind::General:
+            sidesLoop(m, side2, GeneralFn{s3}, in, n, out);
+            return;
+        case RSideKind::Arc:
+            if (s3.arc.onCircle) {
+                sidesLoop(m, side2, ArcFn{s3.arc}, in, n, out);
+            } else if (!s3.arc.centreFound) {
+                sidesLoop(m, side2, LineFn{{s3.arc.sx, s3.arc.sy, s3.arc.cx, s3.arc.cy}}, in, n,
+                          out);
+            } else {
+                sidesLoop(m, side2, ZeroFn{}, in, n, out);
+            }
+            return;
+    }
+}
+
+// One loop per pair of side kinds, chosen once per batch.
+QUADRIX_KERNEL_INLINE void mapBatch(const MapperSnapshot& m, const Point* in, std::size_t n,
+                                    Point* out) {
+    if (m.bilinear ||
+        (m.side2.kind == RSideKind::Straight && m.side3.kind == RSideKind::Straight)) {
+        bilinearBatch(m, in, n, out);
+        return;
+    }
+    const MapperSide& s2 = m.side2;
+    switch (s2.kind) {
+        case RSideKind::Straight:
+            withSide3(m, LineFn{s2.line}, in, n, out);
+            return;
+        case RSideKind::General:
+            withSide3(m, GeneralFn{s2}, in, n, out);
+            return;
+        case RSideKind::Arc:
+            if (s2.arc.onCircle) {
+                withSide3(m, ArcFn{s2.arc}, in, n, out);
+            } else if (!s2.arc.centreFound) {
+                withSide3(m, LineFn{{s2.arc.sx, s2.arc.sy, s2.arc.cx, s2.arc.cy}}, in, n, out);
+            } else {
+                withSide3(m, ZeroFn{}, in, n, out);
+            }
+            return;
+    }
+}
+
+// The envelope's side objects' evaluations over the snapshot, for the precise inverse.
+class SnapshotSides {
+public:
+    explicit SnapshotSides(const MapperSnapshot& m)
+        : m_(m) {}
+    QUADRIX_KERNEL_INLINE void exactAt(bool side3, double s, double& x, double& y) const {
+        (side3 ? m_.side3 : m_.side2).exactAt(s, x, y);
+    }
+    QUADRIX_KERNEL_INLINE void exactAtD(bool side3, double s, double& x, double& y, double& dx,
+                                        double& dy) const {
+        (side3 ? m_.side3 : m_.side2).exactAtD(s, x, y, dx, dy);
+    }
+    bool arcKernel(bool side3, quadrix_kernel::RArcKernel& k) const {
+        const MapperSide& side = side3 ? m_.side3 : m_.side2;
+        if (!side.hasKernel) {
+            return false;
+        }
+        k = side.kernel;
+        return true;
+    }
+
+private:
+    const MapperSnapshot& m_;
+};
+
+// The envelope's forward mapping, bit for bit, as the fitter's point map, described to the
+// fitter as deformBezierCurve describes the envelope's.
+struct ExactMap {
+    const MapperSnapshot& m;
+    void operator()(double& x, double& y) const { m.mapExact(x, y); }
+    /// With both side codes 0 the mapping is the corners' bilinear blend, as xform computes
+    /// it: s across the source width, v up its height (each constant where the size is 0).
+    bool bilinear(rbezier_map::Bilinear& f) const {
+        if (!m.bilinear) {
+            return false;
+        }
+        const RCoord<double>* c = m.corners;
+        const rbezier_map::Pt p0{c[0].xval(), c[0].yval()};
+        const rbezier_map::Pt p1{c[1].xval(), c[1].yval()};
+        const rbezier_map::Pt p2{c[2].xval(), c[2].yval()};
+        const rbezier_map::Pt p3{c[3].xval(), c[3].yval()};
+        f.a = p2;
+        f.b = p3 - p2;
+        f.c = p0 - p2;
+        f.d = p1 - p0 - p3 + p2;
+        const bool wide = !m.widthZero;
+        const bool tall = !m.heightZero;
+        f.x0 = wide ? m.originX : 0.0;
+        f.sx = wide ? 1.0 / m.width : 0.0;
+        f.s0 = 0.0;
+        f.y0 = tall ? m.originY : 0.0;
+        f.vy = tall ? 1.0 / m.height : 0.0;
+        f.v0 = tall ? 0.0 : 1.0;
+        return true;
+    }
+};
+
+}  // namespace
+
+void mapBatchPortable(const MapperSnapshot& m, const Point* in, std::size_t n, Point* out) {
+    mapBatch(m, in, n, out);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+bool avx2Available() {
+    static const bool available = __builtin_cpu_supports("avx2") != 0;
+    return available;
+}
+
+// The same loops compiled for four lanes. No fused multiply-add: every lane rounds as the
+// portable loop does, so the two give the same bits.
+__attribute__((target("avx2"))) void mapBatchAvx2(const MapperSnapshot& m, const Point* in,
+                                                  std::size_t n, Point* out) {
+    mapBatch(m, in, n, out);
+}
+#else
+bool avx2Available() {
+    return false;
+}
+
+void mapBatchAvx2(const MapperSnapshot& m, const Point* in, std::size_t n, Point* out) {
+    mapBatch(m, in, n, out);
+}
+#endif
+
+void MapperSnapshot::mapExact(double& x, double& y) const {
+    const double px = x;
+    const double py = y;
+    const double s = !widthZero ? (px - originX) / width : 0.0;
+    if (bilinear) {
+        const RCoord<double>* c = corners;
+        const double v = !heightZero ? (py - originY) / height : 1.0;
+        const double topX = (1 - s) * c[0].xval() + s * c[1].xval();
+        const double bottomX = (1 - s) * c[2].xval() + s * c[3].xval();
+        const double topY = (1 - s) * c[0].yval() + s * c[1].yval();
+        const double bottomY = (1 - s) * c[2].yval() + s * c[3].yval();
+        x = bottomX * (1 - v) + topX * v;
+        y = bottomY * (1 - v) + topY * v;
+        return;
+    }
+    if (std::isnan(s)) {
+        x = std::numeric_limits<double>::quiet_NaN();
+        y = x;
+        return;
+    }
+    double bx, by, ax, ay;
+    side2.exactAt(s, bx, by);
+    side3.exactAt(s, ax, ay);
+    const double t = !heightZero ? 1 - (py - originY) / height : 0.0;
+    x = (1 - t) * bx + t * ax;
+    y = (1 - t) * by + t * ay;
+}
+
+Mapper::Mapper(const RQuadrix& envelope) {
+    auto snapshot = std::make_shared<MapperSnapshot>();
+    RQuadrixKernels::takeSnapshot(envelope, *snapshot);
+    snapshot_ = std::move(snapshot);
+}
+
+Mapper::Mapper(const Mapper& other) = default;
+Mapper& Mapper::operator=(const Mapper& other) = default;
+Mapper::~Mapper() = default;
+
+Point Mapper::map(Point source) const {
+    Point out;
+    mapBatch(*snapshot_, &source, 1, &out);
+    return out;
+}
+
+void Mapper::map(const Point* in, std::size_t n, Point* out) const {
+    if (avx2Available()) {
+        mapBatchAvx2(*snapshot_, in, n, out);
+    } else {
+        mapBatchPortable(*snapshot_, in, n, out);
+    }
+}
+
+RInverseStatus Mapper::unmap(Point image, Point& st) const {
+    const SnapshotSides sides(*snapshot_);
+    RQuadrixPreciseStats stats;
+    double s;
+    double t;
+    const RInverseStatus status =
+        quadrix_inverse::preciseInverse(sides, snapshot_->corners, image.x, image.y, s, t, stats);
+    st.x = s;
+    st.y = t;
+    return status;
+}
+
+int Mapper::deform(const RBezierCurve& in, double tol, RBezierCurve& out) const {
+    const MapperSnapshot& m = *snapshot_;
+    // The source rectangle's larger side, as deformBezierCurve measures it.
+    const double aw = std::fabs(m.width);
+    const double ah = std::fabs(m.height);
+    return fitMappedCurve(ExactMap{m}, aw > ah ? aw : ah, in, tol, out, nullptr);
+}
+
+}  // namespace quadrix
+
+void RQuadrixKernels::takeSnapshot(const RQuadrix& q, quadrix::MapperSnapshot& m) {
+    for (int i = 0; i < 4; ++i) {
+        m.corners[i] = q.handles_[i];
+    }
+    m.originX = q.originX_;
+    m.originY = q.originY_;
+    m.width = q.width_;
+    m.height = q.height_;
+    m.widthZero = !(std::fabs(q.width_) > kEnvelopeZero);
+    m.heightZero = !(std::fabs(q.height_) > kEnvelopeZero);
+    m.invWidth = 1.0 / q.width_;
+    m.invHeight = 1.0 / q.height_;
+    m.bilinear = q.code2_ == 0 && q.code3_ == 0;
+    // The blend over the corners as a + b s + (c + d s) v: corner 2 at (s, v) = (0, 0),
+    // corner 3 at (1, 0), corner 0 at (0, 1), corner 1 at (1, 1).
+    const RBoxPoint* c = q.handles_;
+    for (int axis = 0; axis < 2; ++axis) {
+        const double c0 = axis == 0 ? c[0].xval() : c[0].yval();
+        const double c1 = axis == 0 ? c[1].xval() : c[1].yval();
+        const double c2 = axis == 0 ? c[2].xval() : c[2].yval();
+        const double c3 = axis == 0 ? c[3].xval() : c[3].yval();
+        double* b = &m.bl[4 * axis];
+        b[0] = c2;
+        b[1] = c3 - c2;
+        b[2] = c0 - c2;
+        b[3] = (c1 - c0) - (c3 - c2);
+    }
+    const int codes[2] = {q.code2_, q.code3_};
+    RBaseXForm* const objects[2] = {q.side2_, q.side3_};
+    quadrix::MapperSide* sides[2] = {&m.side2, &m.side3};
+    for (int k = 0; k < 2; ++k) {
+        quadrix::MapperSide& side = *sides[k];
+        const RCoord<double>& s = q.handles_[k == 0 ? 0 : 2];
+        const RCoord<double>& e = q.handles_[k == 0 ? 1 : 3];
+        side.kind = sideKind(codes[k]);
+        side.line = quadrix_kernel::RLineGeom::of(s, e);
+        switch (side.kind) {
+            case RSideKind::Arc: {
+                const RCirXForm& arc = *static_cast<const RCirXForm*>(objects[k]);
+                side.arc = quadrix_kernel::RArcGeom::of(s, arc.middle_, e);
+                side.hasKernel = side.arc.kernel(side.kernel);
+                break;
+            }
+            case RSideKind::General:
+                quadrix::takeGeneral(side, s, e,
+                                     static_cast<const RGenXForm*>(objects[k])->middle_);
+                break;
+            case RSideKind::Straight:
+                break;
+        }
+    }
+}
