@@ -39,7 +39,10 @@ installed() {
     [ "$pretend" = "$p" ] && return 1
   done
   # "installed" only: a removed package whose configuration files are left is not.
-  [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" = installed ]
+  [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" = installed ] && return 0
+  # npm also comes inside other builds of Node.js (NodeSource's nodejs package ships it, and
+  # conflicts with Debian's npm): a working npm command counts as installed.
+  [ "$p" = npm ] && command -v npm >/dev/null 2>&1
 }
 
 setup() {
