@@ -30,23 +30,8 @@ struct ForwardMap {
         double w = 0;
         double h = 0;
         quadrix.getData(&c, ox, oy, w, h);
-        const rbezier_map::Pt p0{c[0].xval(), c[0].yval()};
-        const rbezier_map::Pt p1{c[1].xval(), c[1].yval()};
-        const rbezier_map::Pt p2{c[2].xval(), c[2].yval()};
-        const rbezier_map::Pt p3{c[3].xval(), c[3].yval()};
-        // x = ((1 - s) c2 + s c3) (1 - v) + ((1 - s) c0 + s c1) v.
-        f.a = p2;
-        f.b = p3 - p2;
-        f.c = p0 - p2;
-        f.d = p1 - p0 - p3 + p2;
-        const bool wide = std::fabs(w) > quadrix_tol::kEnvelopeZero;
-        const bool tall = std::fabs(h) > quadrix_tol::kEnvelopeZero;
-        f.x0 = wide ? ox : 0.0;
-        f.sx = wide ? 1.0 / w : 0.0;
-        f.s0 = 0.0;
-        f.y0 = tall ? oy : 0.0;
-        f.vy = tall ? 1.0 / h : 0.0;
-        f.v0 = tall ? 0.0 : 1.0;
+        rbezier_map::describeBilinear(c, ox, oy, w, h, std::fabs(w) > quadrix_tol::kEnvelopeZero,
+                                      std::fabs(h) > quadrix_tol::kEnvelopeZero, f);
         return true;
     }
 };

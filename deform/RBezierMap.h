@@ -190,6 +190,28 @@ struct Bilinear {
     double y0, vy, v0;
 };
 
+/// The corners' bilinear blend as the forward mapping computes it, x = ((1 - s) c2 + s c3)
+/// (1 - v) + ((1 - s) c0 + s c1) v with s across the source width and v up its height (each
+/// constant where that size counts as zero: s = 0, v = 1), described to the fitter.
+template <class P>
+inline void describeBilinear(const P* c, double ox, double oy, double w, double h, bool wide,
+                             bool tall, Bilinear& f) {
+    const Pt p0{c[0].xval(), c[0].yval()};
+    const Pt p1{c[1].xval(), c[1].yval()};
+    const Pt p2{c[2].xval(), c[2].yval()};
+    const Pt p3{c[3].xval(), c[3].yval()};
+    f.a = p2;
+    f.b = p3 - p2;
+    f.c = p0 - p2;
+    f.d = p1 - p0 - p3 + p2;
+    f.x0 = wide ? ox : 0.0;
+    f.sx = wide ? 1.0 / w : 0.0;
+    f.s0 = 0.0;
+    f.y0 = tall ? oy : 0.0;
+    f.vy = tall ? 1.0 / h : 0.0;
+    f.v0 = tall ? 0.0 : 1.0;
+}
+
 template <class Map, class = void>
 struct DescribesBilinear : std::false_type {};
 template <class Map>

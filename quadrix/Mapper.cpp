@@ -294,23 +294,8 @@ struct ExactMap {
         if (!m.bilinear) {
             return false;
         }
-        const RCoord<double>* c = m.corners;
-        const rbezier_map::Pt p0{c[0].xval(), c[0].yval()};
-        const rbezier_map::Pt p1{c[1].xval(), c[1].yval()};
-        const rbezier_map::Pt p2{c[2].xval(), c[2].yval()};
-        const rbezier_map::Pt p3{c[3].xval(), c[3].yval()};
-        f.a = p2;
-        f.b = p3 - p2;
-        f.c = p0 - p2;
-        f.d = p1 - p0 - p3 + p2;
-        const bool wide = !m.widthZero;
-        const bool tall = !m.heightZero;
-        f.x0 = wide ? m.originX : 0.0;
-        f.sx = wide ? 1.0 / m.width : 0.0;
-        f.s0 = 0.0;
-        f.y0 = tall ? m.originY : 0.0;
-        f.vy = tall ? 1.0 / m.height : 0.0;
-        f.v0 = tall ? 0.0 : 1.0;
+        rbezier_map::describeBilinear(m.corners, m.originX, m.originY, m.width, m.height,
+                                      !m.widthZero, !m.heightZero, f);
         return true;
     }
 };
@@ -348,14 +333,8 @@ void MapperSnapshot::mapExact(double& x, double& y) const {
     const double py = y;
     const double s = !widthZero ? (px - originX) / width : 0.0;
     if (bilinear) {
-        const RCoord<double>* c = corners;
         const double v = !heightZero ? (py - originY) / height : 1.0;
-        const double topX = (1 - s) * c[0].xval() + s * c[1].xval();
-        const double bottomX = (1 - s) * c[2].xval() + s * c[3].xval();
-        const double topY = (1 - s) * c[0].yval() + s * c[1].yval();
-        const double bottomY = (1 - s) * c[2].yval() + s * c[3].yval();
-        x = bottomX * (1 - v) + topX * v;
-        y = bottomY * (1 - v) + topY * v;
+        RQuadrixKernels::blendCorners(corners, s, v, x, y);
         return;
     }
     if (std::isnan(s)) {

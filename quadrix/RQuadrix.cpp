@@ -208,12 +208,7 @@ void RQuadrix::xform(double& x, double& y) {
         // The corners alone, without calling into the side objects: editing relies on this
         // branch while it holds both codes at 0 over curved sides.
         const double v = std::fabs(height_) > kEnvelopeZero ? (py - originY_) / height_ : 1.0;
-        const double topX = (1 - s) * c[0].xval() + s * c[1].xval();
-        const double bottomX = (1 - s) * c[2].xval() + s * c[3].xval();
-        const double topY = (1 - s) * c[0].yval() + s * c[1].yval();
-        const double bottomY = (1 - s) * c[2].yval() + s * c[3].yval();
-        x = bottomX * (1 - v) + topX * v;
-        y = bottomY * (1 - v) + topY * v;
+        RQuadrixKernels::blendCorners(c, s, v, x, y);
         return;
     }
     if (sideKind(code2_) == RSideKind::General && sideKind(code3_) == RSideKind::General &&

@@ -28,6 +28,19 @@ struct MapperSnapshot;
 /// Static entry points into the envelope's and its sides' kept state (a friend of each), for
 /// the library's own operations.
 struct RQuadrixKernels {
+    /// The corners' bilinear blend at (s, v): ((1 - s) c2 + s c3) (1 - v) + ((1 - s) c0 +
+    /// s c1) v, in this operation order (the forward mapping's results depend on it).
+    template <class P>
+    static QUADRIX_HOT_INLINE void blendCorners(const P* c, double s, double v, double& x,
+                                                double& y) {
+        const double topX = (1 - s) * c[0].xval() + s * c[1].xval();
+        const double bottomX = (1 - s) * c[2].xval() + s * c[3].xval();
+        const double topY = (1 - s) * c[0].yval() + s * c[1].yval();
+        const double bottomY = (1 - s) * c[2].yval() + s * c[3].yval();
+        x = bottomX * (1 - v) + topX * v;
+        y = bottomY * (1 - v) + topY * v;
+    }
+
     /// Side 3 (side3 true) or side 2 of q at parameter s, into x and y: the point its eval
     /// gives, without the virtual call. The kind comes from the code that built the side: an
     /// arc side's kept evaluation is inlined (its result point written as eval writes it), a
