@@ -56,16 +56,14 @@ struct PixelCase {
     bool fitsInk;         // the envelope's box must be the input's visible ink
 };
 
-// Each fixture's opening comment says what it holds. Not expected under the arch: a radial
-// gradient in user space follows the bend only as its nearest affine map over the shape, so
-// the balloon's highlight, where the colour changes fastest, lands a few pixels off; the
-// Tango help icon's strokes (about 15 px wide at this scale) keep their width where the bend
+// Each fixture's opening comment says what it holds. Not expected under the arch: the Tango
+// help icon's strokes (about 15 px wide at this scale) keep their width where the bend
 // stretches the art around them, which a pixel warp cannot show.
 const PixelCase kCases[] = {
     {"pixel/plain-paths.svg", "", kBoth, false},
     {"pixel/group-matrix-strokes.svg", "", kBoth, false},
     {"pixel/gradient-wordmark.svg", "", kBoth, false},
-    {"pixel/gradient-balloon.svg", "", kFlat, false},
+    {"pixel/gradient-balloon.svg", "", kBoth, false},
     {"pixel/clip-mask-framed.svg", "", kBoth, false},
     {"pixel/clip-shared.svg", "", kBoth, false},
     {"pixel/use-clones.svg", "", kBoth, true},

@@ -1638,7 +1638,8 @@ void SvgArtwork::attachPaints(const Shape& s, RQuadrix& q) {
     // A gradient or pattern in user space stays put while the bend moves the shape under
     // it. A copy of it follows the shape: its transform gains the affine map nearest to the
     // bend over the shape's box (a least-squares fit on a grid, in the shape's own user
-    // space). Paints in bounding-box units follow the bent box by themselves.
+    // space), through the bend's own image of a radial gradient's focal point. Paints in
+    // bounding-box units follow the bent box by themselves.
     for (const char* property : {"fill", "stroke"}) {
         const std::string id = urlId(inheritedProperty(s.node, property));
         if (id.empty()) {
@@ -1741,9 +1742,54 @@ void SvgArtwork::attachPaints(const Shape& s, RQuadrix& q) {
         const double cc = (bx[1] * sxx - bx[0] * sxy) / det;  // d image.x / dy
         const double b = (by[0] * syy - by[1] * sxy) / det;   // d image.y / dx
         const double d = (by[1] * sxx - by[0] * sxy) / det;   // d image.y / dy
-        // p maps to mean + L (p - c).
-        const Geom::Affine fit(a, b, cc, d, mean[Geom::X] - (a * c[Geom::X] + cc * c[Geom::Y]),
-                               mean[Geom::Y] - (b * c[Geom::X] + d * c[Geom::Y]));
+        // p maps to mean + L (p - c); a radial gradient's focal point, where its colours
+        // change fastest, maps exactly where the bend takes it instead, when it lies on the
+        // shape (its coordinates plain numbers, read through the paints it refers to).
+        Geom::Point anchor = c;
+        Geom::Point anchorImage = mean;
+        if (local == "radialGradient") {
+            auto chained = [&](const char* name, const char* fallback) {
+                std::string v;
+                pugi::xml_node g = paint;
+                for (int depth = 0; g && v.empty() && depth < 16; ++depth) {
+                    v = trimmed(g.attribute(name).value());
+                    std::string href;
+                    for (pugi::xml_attribute at = g.first_attribute(); at;
+                         at = at.next_attribute()) {
+                        if (splitName(at.name()).second == "href") {
+                            href = trimmed(at.value());
+                        }
+                    }
+                    const auto next =
+                        href.size() > 1 && href[0] == '#' ? ids_.find(href.substr(1)) : ids_.end();
+                    g = next == ids_.end() ? pugi::xml_node() : next->second;
+                }
+                return v.empty() ? std::string(fallback) : v;
+            };
+            const std::string cx = chained("cx", "50%");
+            const std::string cy = chained("cy", "50%");
+            double fx = 0;
+            double fy = 0;
+            Geom::Affine g = Geom::identity();
+            if (parseNumber(chained("fx", cx.c_str()), fx) &&
+                parseNumber(chained("fy", cy.c_str()), fy) &&
+                parseTransform(transform, g, nullptr)) {
+                const Geom::Point focal = Geom::Point(fx, fy) * g;
+                Geom::Rect near = *box;
+                near.expandBy(0.25 * std::max(box->width(), box->height()));
+                const Geom::Point root = focal * s.toRoot;
+                RBoxPoint r(root[Geom::X], root[Geom::Y]);
+                q.xform(r);
+                const Geom::Point image = Geom::Point(r.xval(), r.yval()) * back;
+                if (near.contains(focal) && finitePoint(image)) {
+                    anchor = focal;
+                    anchorImage = image;
+                }
+            }
+        }
+        const Geom::Affine fit(a, b, cc, d,
+                               anchorImage[Geom::X] - (a * anchor[Geom::X] + cc * anchor[Geom::Y]),
+                               anchorImage[Geom::Y] - (b * anchor[Geom::X] + d * anchor[Geom::Y]));
         if (!regular(fit) || fit.isIdentity(1e-9)) {
             continue;
         }
