@@ -170,33 +170,42 @@ public:
                (below.residual >= 0.0 && above.residual <= 0.0);
     }
 
+    // Which end of [lo, hi] has to move for the cross-lines of the envelope at its ends to
+    // enclose p: -1 for lo, +1 for hi, 0 for none (the bracket is accepted).
+    int bracketEnd(double lo, double hi) {
+        const Point aLo = eval3(lo);
+        const Point aHi = eval3(hi);
+        const Point bLo = eval2(lo);
+        const Point bHi = eval2(hi);
+        stats_.evaluations += 4;
+        // u x (p - aLo) and u x (bHi - aLo) with u = bLo - aLo, as RVector::cross forms them.
+        const double ux = bLo.x - aLo.x;
+        const double uy = bLo.y - aLo.y;
+        const double c1 = ux * (py_ - aLo.y) - uy * (px_ - aLo.x);
+        const double c2 = ux * (bHi.y - aLo.y) - uy * (bHi.x - aLo.x);
+        if (c1 * c2 <= 0) {
+            return -1;
+        }
+        const double wx = bHi.x - aHi.x;
+        const double wy = bHi.y - aHi.y;
+        const double c3 = wx * (py_ - aHi.y) - wy * (px_ - aHi.x);
+        const double c4 = wx * (bLo.y - aHi.y) - wy * (bLo.x - aHi.x);
+        return c3 * c4 > 0 ? 0 : 1;
+    }
+
     // Widens [lo, hi] one end at a time until the cross-lines of the envelope at its ends
     // enclose p, or an end passes +-100. "While lo > -100 and hi < 100" rather than "until
     // lo <= -100 or hi >= 100", so that a NaN end stops it too.
     bool bracket(double& lo, double& hi, double d) {
         do {
-            const Point aLo = eval3(lo);
-            const Point aHi = eval3(hi);
-            const Point bLo = eval2(lo);
-            const Point bHi = eval2(hi);
-            stats_.evaluations += 4;
             ++stats_.bracketPasses;
-            // u x (p - aLo) and u x (bHi - aLo) with u = bLo - aLo, as RVector::cross forms
-            // them.
-            const double ux = bLo.x - aLo.x;
-            const double uy = bLo.y - aLo.y;
-            const double c1 = ux * (py_ - aLo.y) - uy * (px_ - aLo.x);
-            const double c2 = ux * (bHi.y - aLo.y) - uy * (bHi.x - aLo.x);
-            if (c1 * c2 <= 0) {
+            const int end = bracketEnd(lo, hi);
+            if (end == 0) {
+                return true;
+            }
+            if (end < 0) {
                 lo = lo - d;
             } else {
-                const double wx = bHi.x - aHi.x;
-                const double wy = bHi.y - aHi.y;
-                const double c3 = wx * (py_ - aHi.y) - wy * (px_ - aHi.x);
-                const double c4 = wx * (bLo.y - aHi.y) - wy * (bLo.x - aHi.x);
-                if (c3 * c4 > 0) {
-                    return true;
-                }
                 hi = hi + d;
             }
         } while (lo > kFallbackLo && hi < kFallbackHi &&
@@ -210,37 +219,17 @@ public:
     // infinite. Returns whether the bracket was accepted.
     bool widen(double& lo, double& hi, double d) {
         while (stats_.bracketPasses + stats_.widenPasses < RQuadrixInternals::kMaxBracketPasses) {
-            const Point aLo = eval3(lo);
-            const Point aHi = eval3(hi);
-            const Point bLo = eval2(lo);
-            const Point bHi = eval2(hi);
-            stats_.evaluations += 4;
             ++stats_.widenPasses;
-            const double ux = bLo.x - aLo.x;
-            const double uy = bLo.y - aLo.y;
-            const double c1 = ux * (py_ - aLo.y) - uy * (px_ - aLo.x);
-            const double c2 = ux * (bHi.y - aLo.y) - uy * (bHi.x - aLo.x);
-            double next;
-            if (c1 * c2 <= 0) {
-                next = lo - d;
-                if (!std::isfinite(next)) {
-                    return false;
-                }
-                lo = next;
-            } else {
-                const double wx = bHi.x - aHi.x;
-                const double wy = bHi.y - aHi.y;
-                const double c3 = wx * (py_ - aHi.y) - wy * (px_ - aHi.x);
-                const double c4 = wx * (bLo.y - aHi.y) - wy * (bLo.x - aHi.x);
-                if (c3 * c4 > 0) {
-                    return true;
-                }
-                next = hi + d;
-                if (!std::isfinite(next)) {
-                    return false;
-                }
-                hi = next;
+            const int end = bracketEnd(lo, hi);
+            if (end == 0) {
+                return true;
             }
+            double& moved = end < 0 ? lo : hi;
+            const double next = end < 0 ? lo - d : hi + d;
+            if (!std::isfinite(next)) {
+                return false;
+            }
+            moved = next;
             d = d * 2.0;
             if (!std::isfinite(d)) {
                 return false;
