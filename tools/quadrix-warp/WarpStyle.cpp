@@ -89,13 +89,4 @@ std::string inheritedProperty(pugi::xml_node node, const char* name) {
     return std::string();
 }
 
-bool displayNone(pugi::xml_node node) {
-    for (pugi::xml_node n = node; n && n.type() == pugi::node_element; n = n.parent()) {
-        if (declaredProperty(n, "display") == "none") {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace warp

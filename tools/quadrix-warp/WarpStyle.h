@@ -26,7 +26,4 @@ std::string declaredProperty(pugi::xml_node node, const char* name);
 /// nothing declares it (the property's initial value applies).
 std::string inheritedProperty(pugi::xml_node node, const char* name);
 
-/// Whether node, or an ancestor, has display:none: nothing of it is rendered.
-bool displayNone(pugi::xml_node node);
-
 }  // namespace warp
