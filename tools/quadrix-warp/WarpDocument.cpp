@@ -1324,34 +1324,31 @@ void SvgArtwork::bendReferences() {
         if (shared) {
             continue;
         }
-        Geom::Affine base = ref.toRoot;
+        // A clip path's own transform applies to its content; a mask has none.
+        Geom::Affine own = Geom::identity();
         if (clip) {
-            Geom::Affine t = Geom::identity();
             SyntaxError error;
-            if (!parseTransform(use.attribute("transform").value(), t, &error)) {
+            if (!parseTransform(use.attribute("transform").value(), own, &error)) {
                 failAt(use, "malformed transform at offset " + std::to_string(error.offset) + ": " +
                                 error.what);
             }
-            base = t * base;
         }
+        Geom::Affine base = own * ref.toRoot;
         if (boxUnits) {
-            // Bounding-box units become user space: the box is baked into each child.
-            const Geom::Affine unit(box->width(), 0, 0, box->height(), box->left(), box->top());
-            Geom::Affine inner = unit;
+            // Bounding-box units become user space: the box (after the clip path's own
+            // transform) is baked into each child.
+            const Geom::Affine inner =
+                own * Geom::Affine(box->width(), 0, 0, box->height(), box->left(), box->top());
             if (clip) {
-                Geom::Affine t = Geom::identity();
-                parseTransform(use.attribute("transform").value(), t, nullptr);
-                inner = t * unit;
                 use.remove_attribute("transform");
-                base = ref.toRoot;
             }
+            base = ref.toRoot;
             for (pugi::xml_node c = use.first_child(); c; c = c.next_sibling()) {
                 if (c.type() == pugi::node_element) {
                     prependTransform(c, inner);
                 }
             }
-            pugi::xml_attribute units = use.attribute(unitsName);
-            units.set_value("userSpaceOnUse");
+            use.attribute(unitsName).set_value("userSpaceOnUse");
         }
         const std::size_t first = shapes_.size();
         if (++walked > kMaxCopiedElements) {
