@@ -42,8 +42,15 @@ inline constexpr int kPieceBudget = 2048;
 inline constexpr double kStepShare = 1e-5;
 inline constexpr double kStepPieceShare = 0.05;
 // Rounds of least squares for the two handle lengths, each after moving every sample's
-// parameter on the candidate to its nearest point (two Newton steps).
+// parameter towards the candidate's nearest point (one Newton step: the rounds iterate, and
+// a second step per round changed no accepted piece in a sweep of every envelope kind at
+// 1e-2 to 1e-6 of the size).
 inline constexpr int kFitRounds = 3;
+// In that sweep two rounds cut a candidate's error by at most 6.5 times and the last one by
+// at most 2.1 times: a piece whose first candidate misses the aim by more than kHopeless[0]
+// times, or its second by more than kHopeless[1] times, is split without the rounds that
+// could not save it.
+inline constexpr double kHopeless[kFitRounds - 1] = {8.0, 2.5};
 
 struct Pt {
     double x;
@@ -517,7 +524,7 @@ private:
             // Every round's candidate is measured the same way: the first that meets the aim
             // is kept, so a piece the last round accepts is accepted, by it or an earlier one.
             const double err = fitError(poly, v, s, bulge);
-            if (err <= aim_ || round == kFitRounds - 1) {
+            if (err <= aim_ || round == kFitRounds - 1 || err > kHopeless[round] * aim_) {
                 return err;
             }
         }
@@ -557,27 +564,24 @@ private:
         return std::isfinite(err) ? err : HUGE_VAL;
     }
 
-    /// Moves each sample's parameter v[i] (1 to kSamples) to the candidate's point nearest
-    /// s[i]: two damped Newton steps, none where the second derivative of the distance is
-    /// not positive (the step would run away; v then stays).
+    /// Moves each sample's parameter v[i] (1 to kSamples) towards the candidate's point
+    /// nearest s[i]: one damped Newton step, none where the second derivative of the distance
+    /// is not positive (the step would run away; v then stays).
     static void project(const Poly& c, const Pt* s, double* v) {
         for (int i = 1; i <= kSamples; ++i) {
             double w = v[i];
-            for (int it = 0; it < 2; ++it) {
-                const double ox = ((c.x3 * w + c.x2) * w + c.x1) * w + c.x0 - s[i].x;
-                const double oy = ((c.y3 * w + c.y2) * w + c.y1) * w + c.y0 - s[i].y;
-                const double dx = (3.0 * c.x3 * w + 2.0 * c.x2) * w + c.x1;
-                const double dy = (3.0 * c.y3 * w + 2.0 * c.y2) * w + c.y1;
-                const double ddx = 6.0 * c.x3 * w + 2.0 * c.x2;
-                const double ddy = 6.0 * c.y3 * w + 2.0 * c.y2;
-                const double f = ox * dx + oy * dy;
-                const double fp = dx * dx + dy * dy + ox * ddx + oy * ddy;
-                double step = fp > 0 ? f / fp : 0.0;
-                step = step > 0.1 ? 0.1 : (step < -0.1 ? -0.1 : step);
-                w -= step;
-                w = w < 0 ? 0 : (w > 1 ? 1 : w);
-            }
-            v[i] = w;
+            const double ox = ((c.x3 * w + c.x2) * w + c.x1) * w + c.x0 - s[i].x;
+            const double oy = ((c.y3 * w + c.y2) * w + c.y1) * w + c.y0 - s[i].y;
+            const double dx = (3.0 * c.x3 * w + 2.0 * c.x2) * w + c.x1;
+            const double dy = (3.0 * c.y3 * w + 2.0 * c.y2) * w + c.y1;
+            const double ddx = 6.0 * c.x3 * w + 2.0 * c.x2;
+            const double ddy = 6.0 * c.y3 * w + 2.0 * c.y2;
+            const double f = ox * dx + oy * dy;
+            const double fp = dx * dx + dy * dy + ox * ddx + oy * ddy;
+            double step = fp > 0 ? f / fp : 0.0;
+            step = step > 0.1 ? 0.1 : (step < -0.1 ? -0.1 : step);
+            w -= step;
+            v[i] = w < 0 ? 0 : (w > 1 ? 1 : w);
         }
     }
 
