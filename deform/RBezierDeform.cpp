@@ -4,39 +4,13 @@
 #include <cmath>
 
 #include "deform/RBezierMap.h"
+#include "deform/RSnapshotMap.h"
 #include "geometry/RList.h"
 #include "geometry/RTolerances.h"
+#include "quadrix/RMapperSnapshot.h"
 #include "quadrix/RQuadrix.h"
+#include "quadrix/RQuadrixKernels.h"
 #include "sides/RGenXForm.h"
-
-namespace {
-
-/// The forward mapping as the fitter's point map.
-struct ForwardMap {
-    RQuadrix& quadrix;
-    void operator()(double& x, double& y) const { quadrix.xform(x, y); }
-    /// With both side codes 0 the mapping is the corners' bilinear blend, as xform computes
-    /// it: s across the source width, v up its height (each constant where the size is 0).
-    bool bilinear(rbezier_map::Bilinear& f) const {
-        int code3 = 0;
-        int code2 = 0;
-        quadrix.getBridgeFlags(code3, code2);
-        if (code2 != 0 || code3 != 0) {
-            return false;
-        }
-        RBoxPoint* c = nullptr;
-        double ox = 0;
-        double oy = 0;
-        double w = 0;
-        double h = 0;
-        quadrix.getData(&c, ox, oy, w, h);
-        rbezier_map::describeBilinear(c, ox, oy, w, h, std::fabs(w) > quadrix_tol::kEnvelopeZero,
-                                      std::fabs(h) > quadrix_tol::kEnvelopeZero, f);
-        return true;
-    }
-};
-
-}  // namespace
 
 double sourceSizeOf(RQuadrix& quadrix) {
     RBoxPoint* handles = nullptr;
@@ -50,14 +24,22 @@ double sourceSizeOf(RQuadrix& quadrix) {
     return aw > ah ? aw : ah;
 }
 
+// Both go through a snapshot of the envelope: its tables are taken once per call, where
+// the envelope itself would check its handles against them at every point.
 int deformBezierCurve(RQuadrix& quadrix, const RBezierCurve& in, double tol, RBezierCurve& out,
                       std::vector<RDeformSpan>* spans) {
-    return fitMappedCurve(ForwardMap{quadrix}, sourceSizeOf(quadrix), in, tol, out, spans);
+    quadrix::MapperSnapshot snapshot;
+    RQuadrixKernels::takeSnapshot(quadrix, snapshot);
+    return fitMappedCurve(rbezier_map::SnapshotMap{snapshot}, sourceSizeOf(quadrix), in, tol, out,
+                          spans);
 }
 
 int flattenBezierCurve(RQuadrix& quadrix, const RBezierCurve& in, double tol,
                        std::vector<RCoord<double>>& out, std::vector<RDeformSpan>* spans) {
-    return flattenMappedCurve(ForwardMap{quadrix}, sourceSizeOf(quadrix), in, tol, out, spans);
+    quadrix::MapperSnapshot snapshot;
+    RQuadrixKernels::takeSnapshot(quadrix, snapshot);
+    return flattenMappedCurve(rbezier_map::SnapshotMap{snapshot}, sourceSizeOf(quadrix), in, tol,
+                              out, spans);
 }
 
 int deformInfluence(RQuadrix& quadrix, int side, int index, double& x0, double& x1) {

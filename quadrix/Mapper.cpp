@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "deform/RBezierMap.h"
+#include "deform/RSnapshotMap.h"
 #include "geometry/RTolerances.h"
 #include "quadrix/RMapperSnapshot.h"
 #include "quadrix/RPreciseInverse.h"
@@ -283,23 +284,6 @@ private:
     const MapperSnapshot& m_;
 };
 
-// The envelope's forward mapping, bit for bit, as the fitter's point map, described to the
-// fitter as deformBezierCurve describes the envelope's.
-struct ExactMap {
-    const MapperSnapshot& m;
-    void operator()(double& x, double& y) const { m.mapExact(x, y); }
-    /// With both side codes 0 the mapping is the corners' bilinear blend, as xform computes
-    /// it: s across the source width, v up its height (each constant where the size is 0).
-    bool bilinear(rbezier_map::Bilinear& f) const {
-        if (!m.bilinear) {
-            return false;
-        }
-        rbezier_map::describeBilinear(m.corners, m.originX, m.originY, m.width, m.height,
-                                      !m.widthZero, !m.heightZero, f);
-        return true;
-    }
-};
-
 }  // namespace
 
 void mapBatchPortable(const MapperSnapshot& m, const Point* in, std::size_t n, Point* out) {
@@ -328,13 +312,16 @@ void mapBatchAvx2(const MapperSnapshot& m, const Point* in, std::size_t n, Point
 }
 #endif
 
-void MapperSnapshot::mapExact(double& x, double& y) const {
+namespace {
+
+/// RQuadrix::xform(x, y) through m, bit for bit.
+QUADRIX_HOT_INLINE void mapExactPoint(const MapperSnapshot& m, double& x, double& y) {
     const double px = x;
     const double py = y;
-    const double s = !widthZero ? (px - originX) / width : 0.0;
-    if (bilinear) {
-        const double v = !heightZero ? (py - originY) / height : 1.0;
-        RQuadrixKernels::blendCorners(corners, s, v, x, y);
+    const double s = !m.widthZero ? (px - m.originX) / m.width : 0.0;
+    if (m.bilinear) {
+        const double v = !m.heightZero ? (py - m.originY) / m.height : 1.0;
+        RQuadrixKernels::blendCorners(m.corners, s, v, x, y);
         return;
     }
     if (std::isnan(s)) {
@@ -343,11 +330,23 @@ void MapperSnapshot::mapExact(double& x, double& y) const {
         return;
     }
     double bx, by, ax, ay;
-    side2.exactAt(s, bx, by);
-    side3.exactAt(s, ax, ay);
-    const double t = !heightZero ? 1 - (py - originY) / height : 0.0;
+    m.side2.exactAt(s, bx, by);
+    m.side3.exactAt(s, ax, ay);
+    const double t = !m.heightZero ? 1 - (py - m.originY) / m.height : 0.0;
     x = (1 - t) * bx + t * ax;
     y = (1 - t) * by + t * ay;
+}
+
+}  // namespace
+
+void MapperSnapshot::mapExact(double& x, double& y) const {
+    mapExactPoint(*this, x, y);
+}
+
+void MapperSnapshot::mapExact(double* x, double* y, int n) const {
+    for (int i = 0; i < n; ++i) {
+        mapExactPoint(*this, x[i], y[i]);
+    }
 }
 
 Mapper::Mapper(const RQuadrix& envelope) {
@@ -391,7 +390,7 @@ int Mapper::deform(const RBezierCurve& in, double tol, RBezierCurve& out) const 
     // The source rectangle's larger side, as deformBezierCurve measures it.
     const double aw = std::fabs(m.width);
     const double ah = std::fabs(m.height);
-    return fitMappedCurve(ExactMap{m}, aw > ah ? aw : ah, in, tol, out, nullptr);
+    return fitMappedCurve(rbezier_map::SnapshotMap{m}, aw > ah ? aw : ah, in, tol, out, nullptr);
 }
 
 }  // namespace quadrix

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+// Internal: the envelope's forward mapping through a snapshot of it, as the outline fitter's
+// point map. Not installed.
+#pragma once
+
+#include "deform/RBezierMap.h"
+#include "quadrix/RMapperSnapshot.h"
+
+namespace rbezier_map {
+
+/// RQuadrix::xform bit for bit, read from a snapshot: the sides' tables are taken once, so
+/// that no point pays for checking whether a handle moved. Described to the fitter as the
+/// corners' bilinear blend when both side codes are 0 (s across the source width, v up its
+/// height, each constant where that size counts as zero).
+struct SnapshotMap {
+    const quadrix::MapperSnapshot& m;
+
+    void operator()(double& x, double& y) const { m.mapExact(x, y); }
+    void operator()(double* x, double* y, int n) const { m.mapExact(x, y, n); }
+    bool bilinear(Bilinear& f) const {
+        if (!m.bilinear) {
+            return false;
+        }
+        describeBilinear(m.corners, m.originX, m.originY, m.width, m.height, !m.widthZero,
+                         !m.heightZero, f);
+        return true;
+    }
+};
+
+}  // namespace rbezier_map
