@@ -98,28 +98,41 @@ inline Pt unit(Pt a) {
     return unitOf(a, norm(a));
 }
 
-/// Distance from p to the closed segment a-b (a point when a equals b).
-inline double segmentDistance(Pt p, Pt a, Pt b) {
+/// Lengths of a[0] to a[n - 1] into out, each as norm gives it: every root first, in a loop
+/// without branches that the compiler vectorises, then std::hypot where the sum of squares
+/// could have overflowed or underflowed.
+inline void norms(const Pt* a, double* out, int n) {
+    for (int i = 0; i < n; ++i) {
+        out[i] = std::sqrt(a[i].x * a[i].x + a[i].y * a[i].y);
+    }
+    for (int i = 0; i < n; ++i) {
+        const double ss = a[i].x * a[i].x + a[i].y * a[i].y;
+        if (!(ss > 1e-300 && ss < 1e300)) {
+            out[i] = std::hypot(a[i].x, a[i].y);
+        }
+    }
+}
+
+/// The offset from p to its nearest point on the closed segment a-b (a when a equals b).
+/// Without branches: the quotient is taken in every case and then chosen, so that loops over
+/// it vectorise.
+inline Pt segmentOffset(Pt p, Pt a, Pt b) {
     const Pt d = b - a;
     const double dd = dot(d, d);
-    double f = 0;
-    if (dd > 0) {
-        f = dot(p - a, d) / dd;
-        f = f < 0 ? 0 : (f > 1 ? 1 : f);
-    }
-    return norm(p - (a + d * f));
+    const double q = dot(p - a, d) / dd;
+    double f = dd > 0 ? q : 0.0;
+    f = f < 0 ? 0 : (f > 1 ? 1 : f);
+    return p - (a + d * f);
+}
+
+/// Distance from p to the closed segment a-b (a point when a equals b).
+inline double segmentDistance(Pt p, Pt a, Pt b) {
+    return norm(segmentOffset(p, a, b));
 }
 
 /// The square of segmentDistance, the same point of the segment measured.
 inline double segmentDistanceSq(Pt p, Pt a, Pt b) {
-    const Pt d = b - a;
-    const double dd = dot(d, d);
-    double f = 0;
-    if (dd > 0) {
-        f = dot(p - a, d) / dd;
-        f = f < 0 ? 0 : (f > 1 ? 1 : f);
-    }
-    const Pt e = p - (a + d * f);
+    const Pt e = segmentOffset(p, a, b);
     return dot(e, e);
 }
 
@@ -537,14 +550,20 @@ private:
     static double fitError(const Poly& cand, const double* v, const Pt* s, const Pt* bulge) {
         // Squared distances, one root at the end (the same value: the root is monotone),
         // wherever no square can overflow or underflow; the plain measure elsewhere.
-        double worst = 0;
+        // The squares are gathered first (loops without branches, which vectorise), their
+        // largest taken after.
+        double sq[kSamples + kLast];
         for (int i = 1; i <= kSamples; ++i) {
             const Pt e = cand.at(v[i]) - s[i];
-            worst = maxOf(worst, dot(e, e));
+            sq[i - 1] = dot(e, e);
         }
         for (int j = 0; j < kLast; ++j) {
             const Pt mid = cand.at((v[j] + v[j + 1]) * 0.5);
-            worst = maxOf(worst, segmentDistanceSq(mid, s[j] + bulge[j], s[j + 1] + bulge[j]));
+            sq[kSamples + j] = segmentDistanceSq(mid, s[j] + bulge[j], s[j + 1] + bulge[j]);
+        }
+        double worst = 0;
+        for (const double e : sq) {
+            worst = maxOf(worst, e);
         }
         if (worst < 1e300 && (worst > 1e-300 || worst == 0)) {
             return std::sqrt(worst);
@@ -578,7 +597,9 @@ private:
             const double ddy = 6.0 * c.y3 * w + 2.0 * c.y2;
             const double f = ox * dx + oy * dy;
             const double fp = dx * dx + dy * dy + ox * ddx + oy * ddy;
-            double step = fp > 0 ? f / fp : 0.0;
+            // The quotient is taken in every case and then chosen: the loop has no branches.
+            const double q = f / fp;
+            double step = fp > 0 ? q : 0.0;
             step = step > 0.1 ? 0.1 : (step < -0.1 ? -0.1 : step);
             w -= step;
             v[i] = w < 0 ? 0 : (w > 1 ? 1 : w);
@@ -815,8 +836,12 @@ private:
         const bool last = depth >= kMaxDepth || budget_ <= 0;
         // The image's edge lengths between neighbouring samples, shared by every measure.
         double edge[kLast];
-        for (int j = 0; j < kLast; ++j) {
-            edge[j] = norm(s[j + 1] - s[j]);
+        {
+            Pt step[kLast];
+            for (int j = 0; j < kLast; ++j) {
+                step[j] = s[j + 1] - s[j];
+            }
+            norms(step, edge, kLast);
         }
         Pt bulge[kLast];
         double bend[kLast];
