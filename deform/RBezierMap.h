@@ -248,6 +248,87 @@ inline constexpr double kW6[7][4] = {
 inline constexpr double kW11 = 0.8525;
 inline constexpr double kW12 = 0.4425;
 
+/**
+ * The cubic Bernstein basis composed with the parameter change phi(u) = u + k u (1 - u)
+ * (|k| <= 1: phi maps [0, 1] onto itself, keeping both ends), in Bernstein form of degree 6:
+ * w[j][i] is coefficient j of B_i^3(phi). A cubic run through phi is a polynomial of degree 6
+ * like a piece's image through a bilinear map, so the two compare coefficient by
+ * coefficient; every point of either lies within the largest difference of a point of the
+ * other (phi is continuous and onto). a11, a12 and a22 are the sums of squares and products
+ * of the inner control points' weights, as kW11 and kW12 are for k = 0.
+ */
+struct Reparam {
+    double w[7][4];
+    double a11, a12, a22;
+};
+
+/// Coefficients of the product of two polynomials in Bernstein form of degrees m and n.
+constexpr void bernsteinProduct(const double* a, int m, const double* b, int n, double* out) {
+    double binom[7][7] = {};
+    for (int i = 0; i <= 6; ++i) {
+        binom[i][0] = 1;
+        for (int j = 1; j <= i; ++j) {
+            binom[i][j] = binom[i - 1][j - 1] + (j <= i - 1 ? binom[i - 1][j] : 0.0);
+        }
+    }
+    for (int k = 0; k <= m + n; ++k) {
+        out[k] = 0;
+    }
+    for (int i = 0; i <= m; ++i) {
+        for (int j = 0; j <= n; ++j) {
+            out[i + j] += binom[m][i] * binom[n][j] / binom[m + n][i + j] * a[i] * b[j];
+        }
+    }
+}
+
+constexpr Reparam reparam(double k) {
+    Reparam r{};
+    const double phi[3] = {0.0, 0.5 * (1.0 + k), 1.0};
+    const double rest[3] = {1.0, 0.5 * (1.0 - k), 0.0};
+    const double scale[4] = {1.0, 3.0, 3.0, 1.0};
+    for (int i = 0; i < 4; ++i) {
+        // phi^i (1 - phi)^(3 - i), degree 6.
+        double acc[7] = {1.0};
+        int degree = 0;
+        for (int f = 0; f < 3; ++f) {
+            double next[7] = {};
+            bernsteinProduct(acc, degree, f < i ? phi : rest, 2, next);
+            degree += 2;
+            for (int j = 0; j <= degree; ++j) {
+                acc[j] = next[j];
+            }
+        }
+        for (int j = 0; j < 7; ++j) {
+            r.w[j][i] = scale[i] * acc[j];
+        }
+    }
+    for (int j = 0; j < 7; ++j) {
+        r.a11 += r.w[j][1] * r.w[j][1];
+        r.a12 += r.w[j][1] * r.w[j][2];
+        r.a22 += r.w[j][2] * r.w[j][2];
+    }
+    return r;
+}
+
+/// The plain parameter, with the literal weights above.
+inline constexpr Reparam kSameParameter = {{{kW6[0][0], kW6[0][1], kW6[0][2], kW6[0][3]},
+                                            {kW6[1][0], kW6[1][1], kW6[1][2], kW6[1][3]},
+                                            {kW6[2][0], kW6[2][1], kW6[2][2], kW6[2][3]},
+                                            {kW6[3][0], kW6[3][1], kW6[3][2], kW6[3][3]},
+                                            {kW6[4][0], kW6[4][1], kW6[4][2], kW6[4][3]},
+                                            {kW6[5][0], kW6[5][1], kW6[5][2], kW6[5][3]},
+                                            {kW6[6][0], kW6[6][1], kW6[6][2], kW6[6][3]}},
+                                           kW11,
+                                           kW12,
+                                           kW11};
+// The parameter changes tried when the plain parameter's candidate is not bounded within the
+// aim: an image through a bilinear map runs faster at one end than a cubic along the same
+// path. Over a sweep of skewed envelopes the changes that let a piece through lay within
+// 0.35 of 0, most of them within 0.15; of this set the one whose candidate has the smallest
+// largest coefficient difference is bounded.
+inline constexpr Reparam kReparams[] = {reparam(-0.06), reparam(0.06), reparam(-0.15),
+                                        reparam(0.15)};
+
 template <class Map>
 class Fitter {
 public:
@@ -754,30 +835,74 @@ private:
         if ((t0.x == 0 && t0.y == 0) || (t3.x == 0 && t3.y == 0)) {
             return false;
         }
-        Pt r[7];
-        double r1 = 0;
-        double r2 = 0;
-        for (int j = 0; j < 7; ++j) {
-            r[j] = img[j] - q0 * (kW6[j][0] + kW6[j][1]) - q3 * (kW6[j][2] + kW6[j][3]);
-            r1 += kW6[j][1] * dot(t0, r[j]);
-            r2 -= kW6[j][2] * dot(t3, r[j]);
-        }
-        const double cc = dot(t0, t3);
-        const double det = kW11 * kW11 - kW12 * kW12 * cc * cc;
-        const double alpha = (kW11 * r1 + kW12 * cc * r2) / det;
-        const double beta = (kW12 * cc * r1 + kW11 * r2) / det;
-        if (!(alpha >= 0 && beta >= 0 && std::isfinite(alpha) && std::isfinite(beta))) {
-            return false;
-        }
         Pt d[7];
-        for (int j = 0; j < 7; ++j) {
-            d[j] = r[j] - t0 * (alpha * kW6[j][1]) + t3 * (beta * kW6[j][2]);
+        double alpha = 0;
+        double beta = 0;
+        if (handleFit(kSameParameter, img, q0, q3, t0, t3, d, alpha, beta) &&
+            hullBound(d, aim_ - slack)) {
+            const Pt q[4] = {q0, q0 + t0 * alpha, q3 - t3 * beta, q3};
+            emitCurve(k, a.u, b.u, q);
+            return true;
         }
-        if (!(hullBound(d, aim_ - slack))) {
+        // Else the parameter change whose candidate has the smallest largest coefficient
+        // difference, bounded as the plain one was.
+        int best = -1;
+        double bestWorst = HUGE_VAL;
+        for (int i = 0; i < static_cast<int>(sizeof kReparams / sizeof kReparams[0]); ++i) {
+            Pt e[7];
+            double al = 0;
+            double be = 0;
+            if (!handleFit(kReparams[i], img, q0, q3, t0, t3, e, al, be)) {
+                continue;
+            }
+            double worst = 0;
+            for (int j = 1; j < 6; ++j) {
+                worst = maxOf(worst, dot(e[j], e[j]));
+            }
+            if (worst < bestWorst) {
+                bestWorst = worst;
+                best = i;
+                alpha = al;
+                beta = be;
+                for (int j = 0; j < 7; ++j) {
+                    d[j] = e[j];
+                }
+            }
+        }
+        if (best < 0 || !hullBound(d, aim_ - slack)) {
             return false;
         }
         const Pt q[4] = {q0, q0 + t0 * alpha, q3 - t3 * beta, q3};
         emitCurve(k, a.u, b.u, q);
+        return true;
+    }
+
+    /**
+     * The handle lengths alpha and beta (along t0 from q0 and back along t3 from q3) of the
+     * cubic whose run through rp's parameter change is nearest img (Bernstein coefficients of
+     * degree 6) by least squares on the coefficients, and their differences d from img's.
+     * False where a length comes out negative or not finite.
+     */
+    static bool handleFit(const Reparam& rp, const Pt* img, Pt q0, Pt q3, Pt t0, Pt t3, Pt* d,
+                          double& alpha, double& beta) {
+        Pt r[7];
+        double r1 = 0;
+        double r2 = 0;
+        for (int j = 0; j < 7; ++j) {
+            r[j] = img[j] - q0 * (rp.w[j][0] + rp.w[j][1]) - q3 * (rp.w[j][2] + rp.w[j][3]);
+            r1 += rp.w[j][1] * dot(t0, r[j]);
+            r2 -= rp.w[j][2] * dot(t3, r[j]);
+        }
+        const double cc = dot(t0, t3);
+        const double det = rp.a11 * rp.a22 - rp.a12 * rp.a12 * cc * cc;
+        alpha = (rp.a22 * r1 + rp.a12 * cc * r2) / det;
+        beta = (rp.a12 * cc * r1 + rp.a11 * r2) / det;
+        if (!(alpha >= 0 && beta >= 0 && std::isfinite(alpha) && std::isfinite(beta))) {
+            return false;
+        }
+        for (int j = 0; j < 7; ++j) {
+            d[j] = r[j] - t0 * (alpha * rp.w[j][1]) + t3 * (beta * rp.w[j][2]);
+        }
         return true;
     }
 
