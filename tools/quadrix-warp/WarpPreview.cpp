@@ -7,6 +7,7 @@
 
 #include "WarpDocument.h"
 #include "WarpError.h"
+#include "WarpParallel.h"
 #include "WarpStyle.h"
 #include "geometry/RBoxPoint.h"
 #include "quadrix/RQuadrix.h"
@@ -83,57 +84,150 @@ void tracePolyline(cairo_t* cr, const View& v, const std::vector<Geom::Point>& p
     }
 }
 
-// The subpaths in device space, at the preview's resolution: a segment whose control
+// Segments [i0, i1) of sub in device space, at the preview's resolution, continuing the
+// current point (from, the device point where segment i0 starts): a segment whose control
 // polygon spans less than half a pixel is drawn as a line, and a run of such segments ends
 // in one line a quarter pixel long or more. A million-segment drawing on a thousand pixels
 // is mostly such segments, and cairo would otherwise flatten each one.
-void traceSubpaths(cairo_t* cr, const View& v, const std::vector<Subpath>& subpaths) {
+void traceRange(cairo_t* cr, const View& v, const Subpath& sub, std::size_t i0, std::size_t i1,
+                Geom::Point from) {
     constexpr double kTiny = 0.5;
     constexpr double kStep = 0.25;
-    for (const Subpath& sub : subpaths) {
-        if (!finite(sub)) {
-            continue;
-        }
-        Geom::Point last = v.map(sub.start);
-        cairo_move_to(cr, last[Geom::X], last[Geom::Y]);
-        Geom::Point pending = last;
-        bool hasPending = false;
-        for (const Cubic& c : sub.segments) {
-            const Geom::Point a = v.map(c.p[1]), b = v.map(c.p[2]), e = v.map(c.p[3]);
-            const Geom::Point from = hasPending ? pending : last;
-            if (Geom::L1(a - from) + Geom::L1(b - a) + Geom::L1(e - b) < kTiny) {
-                pending = e;
-                hasPending = true;
-                if (Geom::L1(e - last) >= kStep) {
-                    cairo_line_to(cr, e[Geom::X], e[Geom::Y]);
-                    last = e;
-                    hasPending = false;
-                }
-                continue;
-            }
-            if (hasPending) {
-                cairo_line_to(cr, pending[Geom::X], pending[Geom::Y]);
+    Geom::Point last = from;
+    Geom::Point pending = last;
+    bool hasPending = false;
+    for (std::size_t i = i0; i < i1; ++i) {
+        const Cubic& c = sub.segments[i];
+        const Geom::Point a = v.map(c.p[1]), b = v.map(c.p[2]), e = v.map(c.p[3]);
+        const Geom::Point start = hasPending ? pending : last;
+        if (Geom::L1(a - start) + Geom::L1(b - a) + Geom::L1(e - b) < kTiny) {
+            pending = e;
+            hasPending = true;
+            if (Geom::L1(e - last) >= kStep) {
+                cairo_line_to(cr, e[Geom::X], e[Geom::Y]);
+                last = e;
                 hasPending = false;
             }
-            cairo_curve_to(cr, a[Geom::X], a[Geom::Y], b[Geom::X], b[Geom::Y], e[Geom::X],
-                           e[Geom::Y]);
-            last = e;
+            continue;
         }
         if (hasPending) {
             cairo_line_to(cr, pending[Geom::X], pending[Geom::Y]);
+            hasPending = false;
+        }
+        cairo_curve_to(cr, a[Geom::X], a[Geom::Y], b[Geom::X], b[Geom::Y], e[Geom::X], e[Geom::Y]);
+        last = e;
+    }
+    if (hasPending) {
+        cairo_line_to(cr, pending[Geom::X], pending[Geom::Y]);
+    }
+}
+
+// Runs of this many segments are what a band of the picture traces or leaves out.
+constexpr std::size_t kRun = 256;
+
+// A subpath's runs of kRun segments, each with the vertical extent of its control points in
+// device space (a run that is not finite gets an empty extent).
+struct RunExtents {
+    std::vector<double> top, bottom;
+};
+
+RunExtents runExtents(const View& v, const Subpath& sub) {
+    RunExtents r;
+    const std::size_t runs = (sub.segments.size() + kRun - 1) / kRun;
+    r.top.assign(runs, HUGE_VAL);
+    r.bottom.assign(runs, -HUGE_VAL);
+    double y = v.map(sub.start)[Geom::Y];
+    for (std::size_t i = 0; i < sub.segments.size(); ++i) {
+        const std::size_t k = i / kRun;
+        r.top[k] = std::min(r.top[k], y);
+        r.bottom[k] = std::max(r.bottom[k], y);
+        for (int j = 1; j < 4; ++j) {
+            y = v.map(sub.segments[i].p[j])[Geom::Y];
+            r.top[k] = std::min(r.top[k], y);
+            r.bottom[k] = std::max(r.bottom[k], y);
+        }
+    }
+    return r;
+}
+
+// The rows of the picture one thread draws, and how far past them a stroke can reach.
+struct Band {
+    double top;
+    double bottom;
+    double reach;
+    bool whole;  // the band is the whole picture: nothing is left out
+};
+
+// The subpaths in device space. For a band that is not the whole picture and an outline that
+// is only stroked, the runs whose extent misses the band (and the stroke's reach) are left
+// out; the runs it keeps go into one path, so that the stroke covers each pixel once.
+void traceSubpaths(cairo_t* cr, const View& v, const std::vector<Subpath>& subpaths,
+                   const std::vector<RunExtents>* extents, const Band& band) {
+    for (std::size_t n = 0; n < subpaths.size(); ++n) {
+        const Subpath& sub = subpaths[n];
+        if (!finite(sub)) {
+            continue;
+        }
+        const Geom::Point start = v.map(sub.start);
+        if (band.whole || extents == nullptr) {
+            cairo_move_to(cr, start[Geom::X], start[Geom::Y]);
+            traceRange(cr, v, sub, 0, sub.segments.size(), start);
+            if (sub.closed) {
+                cairo_close_path(cr);
+            }
+            continue;
+        }
+        const RunExtents& ext = (*extents)[n];
+        bool open = false;
+        for (std::size_t k = 0; k < ext.top.size(); ++k) {
+            if (!(ext.bottom[k] >= band.top - band.reach &&
+                  ext.top[k] <= band.bottom + band.reach)) {
+                open = false;
+                continue;
+            }
+            const std::size_t i0 = k * kRun;
+            const std::size_t i1 = std::min(sub.segments.size(), i0 + kRun);
+            const Geom::Point from = i0 == 0 ? start : v.map(sub.segments[i0 - 1].p[3]);
+            if (!open) {
+                cairo_move_to(cr, from[Geom::X], from[Geom::Y]);
+                open = true;
+            }
+            traceRange(cr, v, sub, i0, i1, from);
         }
         if (sub.closed) {
-            cairo_close_path(cr);
+            // The closing line, from wherever the last run left the point.
+            const Geom::Point end = sub.segments.empty() ? start : v.map(sub.segments.back().p[3]);
+            const double lo = std::min(start[Geom::Y], end[Geom::Y]);
+            const double hi = std::max(start[Geom::Y], end[Geom::Y]);
+            if (hi >= band.top - band.reach && lo <= band.bottom + band.reach) {
+                cairo_move_to(cr, end[Geom::X], end[Geom::Y]);
+                cairo_line_to(cr, start[Geom::X], start[Geom::Y]);
+            }
         }
     }
 }
 
-void drawShapes(cairo_t* cr, const View& v, const SvgArtwork& art, bool bent) {
-    for (const Shape& s : art.shapes()) {
+// What every band draws: the view, the shapes with the extents of their runs, the envelope.
+struct Scene {
+    View v;
+    const SvgArtwork* art = nullptr;
+    std::vector<std::vector<RunExtents>> sourceRuns, bentRuns;  // per shape, per subpath
+    std::vector<std::vector<Geom::Point>> edges, grid;
+    std::vector<Geom::Point> corners, sideMids, middles;
+};
+
+void drawShapes(cairo_t* cr, const Scene& scene, const Band& band, bool bent) {
+    const View& v = scene.v;
+    const std::vector<Shape>& shapes = scene.art->shapes();
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const Shape& s = shapes[i];
         if (!s.counts) {
             continue;  // clip paths and masks, hidden and off-page art draw nothing here
         }
-        traceSubpaths(cr, v, bent ? s.rootBent : s.rootSource);
+        // A filled outline is traced whole: its fill needs every edge.
+        const std::vector<RunExtents>* runs =
+            s.filled ? nullptr : &(bent ? scene.bentRuns : scene.sourceRuns)[i];
+        traceSubpaths(cr, v, bent ? s.rootBent : s.rootSource, runs, band);
         cairo_set_fill_rule(cr, inheritedProperty(s.node, "fill-rule") == "evenodd"
                                     ? CAIRO_FILL_RULE_EVEN_ODD
                                     : CAIRO_FILL_RULE_WINDING);
@@ -154,6 +248,63 @@ void drawShapes(cairo_t* cr, const View& v, const SvgArtwork& art, bool bent) {
         }
         cairo_stroke(cr);
     }
+}
+
+// Everything the picture shows, drawn into the band's rows of it (cr translated so that the
+// band's top row is the surface's first).
+void drawScene(cairo_t* cr, const Scene& scene, const Band& band) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    // Curves flattened to a quarter pixel, the picture's own resolution for anti-aliased
+    // lines, instead of cairo's tenth.
+    cairo_set_tolerance(cr, 0.25);
+
+    drawShapes(cr, scene, band, false);
+
+    cairo_set_source_rgba(cr, 0.2, 0.45, 0.85, 0.3);
+    cairo_set_line_width(cr, 0.8);
+    for (const auto& g : scene.grid) {
+        tracePolyline(cr, scene.v, g);
+        cairo_stroke(cr);
+    }
+    cairo_set_source_rgb(cr, 0.15, 0.4, 0.85);
+    cairo_set_line_width(cr, 1.6);
+    for (const auto& e : scene.edges) {
+        tracePolyline(cr, scene.v, e);
+    }
+    cairo_stroke(cr);
+
+    drawShapes(cr, scene, band, true);
+
+    for (const Geom::Point& p : scene.sideMids) {
+        const Geom::Point d = scene.v.map(p);
+        cairo_move_to(cr, d[Geom::X], d[Geom::Y] - 4);
+        cairo_line_to(cr, d[Geom::X] + 4, d[Geom::Y]);
+        cairo_line_to(cr, d[Geom::X], d[Geom::Y] + 4);
+        cairo_line_to(cr, d[Geom::X] - 4, d[Geom::Y]);
+        cairo_close_path(cr);
+    }
+    cairo_set_source_rgb(cr, 0.45, 0.45, 0.5);
+    cairo_set_line_width(cr, 1.0);
+    cairo_stroke(cr);
+    for (const Geom::Point& p : scene.corners) {
+        const Geom::Point d = scene.v.map(p);
+        cairo_rectangle(cr, d[Geom::X] - 4, d[Geom::Y] - 4, 8, 8);
+    }
+    cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_stroke(cr);
+    for (const Geom::Point& p : scene.middles) {
+        const Geom::Point d = scene.v.map(p);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, d[Geom::X], d[Geom::Y], 4.5, 0, 2 * M_PI);
+    }
+    cairo_set_source_rgb(cr, 0.85, 0.2, 0.2);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_stroke(cr);
 }
 
 std::vector<Geom::Point> middleHandlePoints(RQuadrix& q) {
@@ -233,62 +384,69 @@ void renderPreview(const AtomicFile& file, const SvgArtwork& art, RQuadrix& q, c
     const int width = pixels(2 * (halfW * v.scale));
     const int height = pixels(2 * (halfH * v.scale));
 
+    Scene scene;
+    scene.v = v;
+    scene.art = &art;
+    scene.edges = std::move(edges);
+    scene.grid = std::move(grid);
+    scene.corners = std::move(corners);
+    scene.sideMids = std::move(sideMids);
+    scene.middles = std::move(middles);
+    std::size_t segments = 0;
+    const std::vector<Shape>& shapes = art.shapes();
+    scene.sourceRuns.resize(shapes.size());
+    scene.bentRuns.resize(shapes.size());
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        if (!shapes[i].counts || shapes[i].filled) {
+            continue;
+        }
+        for (const Subpath& sub : shapes[i].rootSource) {
+            scene.sourceRuns[i].push_back(runExtents(v, sub));
+            segments += sub.segments.size();
+        }
+        for (const Subpath& sub : shapes[i].rootBent) {
+            scene.bentRuns[i].push_back(runExtents(v, sub));
+            segments += sub.segments.size();
+        }
+    }
+
+    // A dense drawing is drawn in horizontal bands on the machine's cores, each band into a
+    // picture of its own, then put together: a pixel's coverage depends only on what crosses
+    // it, so the bands join without a seam.
+    constexpr std::size_t kSegmentsPerBand = 20000;
+    const unsigned bands = static_cast<unsigned>(
+        std::clamp<std::size_t>(segments / kSegmentsPerBand, 1, std::max(1u, workerCount())));
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    // Curves flattened to a quarter pixel, the picture's own resolution for anti-aliased
-    // lines, instead of cairo's tenth.
-    cairo_set_tolerance(cr, 0.25);
-
-    drawShapes(cr, v, art, false);
-
-    cairo_set_source_rgba(cr, 0.2, 0.45, 0.85, 0.3);
-    cairo_set_line_width(cr, 0.8);
-    for (const auto& g : grid) {
-        tracePolyline(cr, v, g);
-        cairo_stroke(cr);
+    std::vector<cairo_surface_t*> parts(bands, nullptr);
+    std::vector<int> tops(bands + 1);
+    for (unsigned b = 0; b <= bands; ++b) {
+        tops[b] = static_cast<int>(static_cast<long>(height) * b / bands);
     }
-    cairo_set_source_rgb(cr, 0.15, 0.4, 0.85);
-    cairo_set_line_width(cr, 1.6);
-    for (const auto& e : edges) {
-        tracePolyline(cr, v, e);
+    parallelFor(bands, bands, [&](std::size_t b) {
+        const int top = tops[b];
+        const int rows = std::max(1, tops[b + 1] - top);
+        cairo_surface_t* part = bands == 1
+                                    ? cairo_surface_reference(surface)
+                                    : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, rows);
+        cairo_t* cr = cairo_create(part);
+        cairo_translate(cr, 0, -top);
+        // The widest stroke is 1.6 pixels, and round joins reach no farther than half of it.
+        const Band band{static_cast<double>(top), static_cast<double>(top + rows), 4.0, bands == 1};
+        drawScene(cr, scene, band);
+        cairo_destroy(cr);
+        parts[b] = part;
+    });
+    if (bands > 1) {
+        cairo_t* cr = cairo_create(surface);
+        for (unsigned b = 0; b < bands; ++b) {
+            cairo_set_source_surface(cr, parts[b], 0, tops[b]);
+            cairo_paint(cr);
+        }
+        cairo_destroy(cr);
     }
-    cairo_stroke(cr);
-
-    drawShapes(cr, v, art, true);
-
-    for (const Geom::Point& p : sideMids) {
-        const Geom::Point d = v.map(p);
-        cairo_move_to(cr, d[Geom::X], d[Geom::Y] - 4);
-        cairo_line_to(cr, d[Geom::X] + 4, d[Geom::Y]);
-        cairo_line_to(cr, d[Geom::X], d[Geom::Y] + 4);
-        cairo_line_to(cr, d[Geom::X] - 4, d[Geom::Y]);
-        cairo_close_path(cr);
+    for (cairo_surface_t* part : parts) {
+        cairo_surface_destroy(part);
     }
-    cairo_set_source_rgb(cr, 0.45, 0.45, 0.5);
-    cairo_set_line_width(cr, 1.0);
-    cairo_stroke(cr);
-    for (const Geom::Point& p : corners) {
-        const Geom::Point d = v.map(p);
-        cairo_rectangle(cr, d[Geom::X] - 4, d[Geom::Y] - 4, 8, 8);
-    }
-    cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
-    cairo_fill_preserve(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_stroke(cr);
-    for (const Geom::Point& p : middles) {
-        const Geom::Point d = v.map(p);
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, d[Geom::X], d[Geom::Y], 4.5, 0, 2 * M_PI);
-    }
-    cairo_set_source_rgb(cr, 0.85, 0.2, 0.2);
-    cairo_fill_preserve(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_stroke(cr);
-
-    cairo_destroy(cr);
     const cairo_status_t status = cairo_surface_write_to_png(surface, file.tempPath().c_str());
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS) {
