@@ -46,10 +46,10 @@ inline constexpr double kStepPieceShare = 0.05;
 // a second step per round changed no accepted piece in a sweep of every envelope kind at
 // 1e-2 to 1e-5 of the size).
 inline constexpr int kFitRounds = 3;
-// Over the same envelopes at 1e-2 to 1e-6, two rounds cut a candidate's error by at most 6.5
-// times and the last one by at most 2.1 times: a piece whose first candidate misses the aim by more
-// than kHopeless[0] times, or its second by more than kHopeless[1] times, is split without the
-// rounds that could not save it.
+// Over the same envelopes at 1e-2 to 1e-6, two rounds cut a candidate's error by at most
+// 6.5 times and the last one by at most 2.1 times: a piece whose first candidate misses the
+// aim by more than kHopeless[0] times, or its second by more than kHopeless[1] times, is
+// split without the rounds that could not save it.
 inline constexpr double kHopeless[kFitRounds - 1] = {8.0, 2.5};
 
 struct Pt {
