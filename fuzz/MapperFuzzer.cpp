@@ -117,8 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             within(preciseBudget(*q), "unmap", [&] { return mapper.unmap(image, st); });
         FUZZ_CHECK(status == expected, "unmap gives inverseTsPrecise's status");
         // The parameters of a preimage found inside, to the bit. (Where none is found inside,
-        // the nearest point found outside can differ in its last bits on envelopes whose
-        // corners nearly coincide far from the origin: a known gap, not checked here.)
+        // the nearest point found outside can differ on degenerate envelopes, corners nearly
+        // coinciding far from the origin or a NaN middle handle: a known gap, not checked
+        // here.)
         if (expected == RInverseStatus::Inside) {
             FUZZ_CHECK(sameValue(st.x, s) && sameValue(st.y, t),
                        "unmap gives inverseTsPrecise's parameters");
