@@ -55,9 +55,10 @@ struct QUADRIX_API RDeformSpan {
  *
  * spans, when given, receives one entry per appended segment, in the same order.
  *
- * The forward mapping writes the envelope's side result points, so quadrix is not const and
- * calls on one envelope must not overlap. The result depends only on the arguments: the
- * same call gives the same segments bit for bit.
+ * The envelope is read once, into a snapshot taken at the start of the call, and not
+ * changed (its sides' result points included); it must not change while the call runs. The
+ * result depends only on the arguments: the same call gives the same segments bit for bit,
+ * and quadrix::Mapper::deform gives them too.
  */
 QUADRIX_API int deformBezierCurve(RQuadrix& quadrix, const RBezierCurve& in, double tol,
                                   RBezierCurve& out, std::vector<RDeformSpan>* spans = nullptr);
