@@ -96,6 +96,11 @@ struct RQuadrixKernels {
             }
             case RSideKind::General: {
                 RGenXForm& general = *static_cast<RGenXForm*>(side);
+                // Inside [0, 1] the kept tables give the point and its derivative from one
+                // search; elsewhere, or where they decline, the two are found apart.
+                if (s >= 0.0 && s <= 1.0 && general.evalInside(s, x, y, &dx, &dy)) {
+                    break;
+                }
                 general.evalKept(s, x, y);
                 generalDerivative(general, s, dx, dy);
                 break;

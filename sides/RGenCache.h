@@ -108,7 +108,7 @@ RGenXForm::evalFast(double t, double& x, double& y) {
 __attribute__((always_inline))
 #endif
 inline bool
-RGenXForm::evalInside(double t, double& x, double& y) {
+RGenXForm::evalInside(double t, double& x, double& y, double* dx, double* dy) {
     // list_ always points at middle_; the member is read without the indirection.
     const RList<RBoxPoint>& handles = middle_;
     // The list's links (and so its length) as kept, with every handle known.
@@ -164,9 +164,13 @@ RGenXForm::evalInside(double t, double& x, double& y) {
         return false;
     }
     handles.placeCursor(seg.cursor, seg.cursorIndex);
-    const RCoord<double> r = seg.curve.bValue((t - knotA) / seg.divisor);
+    const double u = (t - knotA) / seg.divisor;
+    const RCoord<double> r = seg.curve.bValue(u);
     x = r.xval();
     y = r.yval();
+    if (dx != nullptr) {
+        quadrix_kernel::segmentDerivative(seg.curve, u, seg.divisor, *dx, *dy);
+    }
     result_.xval() = x;
     result_.yval() = y;
     return true;

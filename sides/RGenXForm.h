@@ -75,8 +75,11 @@ private:
     /// segment built. Writes the result point, x and y and places the cursor as eval does;
     /// false, changing nothing, for every other case (a NaN t among them).
     inline bool evalFast(double t, double& x, double& y);
-    /// evalFast for a t in [0, 1] (so not NaN). Any other t is undefined behaviour.
-    inline bool evalInside(double t, double& x, double& y);
+    /// evalFast for a t in [0, 1] (so not NaN). Any other t is undefined behaviour. With dx
+    /// and dy given, also the chosen segment's derivative by t there, found by the same
+    /// search (what RQuadrixKernels::generalDerivative gives after it).
+    inline bool evalInside(double t, double& x, double& y, double* dx = nullptr,
+                           double* dy = nullptr);
     /// eval when evalFast declines: checks everything, rebuilding what changed.
     RBoxPoint& evalChanged(double t);
     /// evalChanged's work, before the list is marked ready for evalFast.
