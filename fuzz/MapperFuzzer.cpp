@@ -115,15 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         quadrix::Point st;
         const RInverseStatus status =
             within(preciseBudget(*q), "unmap", [&] { return mapper.unmap(image, st); });
-        FUZZ_CHECK(status == expected, "unmap gives inverseTsPrecise's status");
-        // The parameters of a preimage found inside, to the bit. (Where none is found inside,
-        // the nearest point found outside can differ on degenerate envelopes, corners nearly
-        // coinciding far from the origin or a NaN middle handle: a known gap, not checked
-        // here.)
-        if (expected == RInverseStatus::Inside) {
-            FUZZ_CHECK(sameValue(st.x, s) && sameValue(st.y, t),
-                       "unmap gives inverseTsPrecise's parameters");
-        }
+        FUZZ_CHECK(status == expected && sameValue(st.x, s) && sameValue(st.y, t),
+                   "unmap gives inverseTsPrecise's status and parameters");
     }
 
     std::vector<quadrix::Point> batch(source.size());

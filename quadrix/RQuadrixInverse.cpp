@@ -577,6 +577,13 @@ void RQuadrixKernels::generalDerivative(RGenXForm& side, double t, double& dx, d
         if (j < 0 && known == n && p[n].knot <= t && t < p[n + 1].knot) {
             j = static_cast<long>(n);
         }
+        if (j < 0 && known == n) {
+            // No interval of the whole list holds t (NaN knots): eval gave (0, 0) there, a
+            // constant, as the snapshot's side evaluation has it.
+            dx = 0.0;
+            dy = 0.0;
+            return;
+        }
         if (j >= 0) {
             const RGenCache::KeptSegment& seg =
                 side.cache_->keptSegments_[static_cast<unsigned>(j)];

@@ -242,6 +242,35 @@ TEST(Mapper, UnmapIsTheEnvelopesPreciseInverseBitForBit) {
     }
 }
 
+TEST(Mapper, UnmapMatchesTheEnvelopeWhereNoKnotIntervalHoldsTheParameter) {
+    // A NaN middle handle makes its knots NaN: near it no interval of the side holds s, and
+    // the side's point there is (0, 0). Its derivative must then be 0 on both paths (it was a
+    // difference of neighbouring points through the envelope), or the Newton steps part.
+    const double b = 1125899906842624.0;  // 2^50
+    RQuadrix q(b, 0.01, b, b, b, b, 1e-16, b, 6, 6, b, b, b, b);
+    const double m2[6][2] = {{965057063007963.5, b},  {804214219173302.88, b},
+                             {643371375338642.25, b}, {482528531503981.75, b},
+                             {321685687669321.25, b}, {160842843834660.62, b}};
+    const double m3[6][2] = {{kNaN, kNaN},
+                             {b, 321685687669321.12},
+                             {b, 482528531503981.69},
+                             {b, 643371375338642.25},
+                             {9.5, 9.5},
+                             {b, b}};
+    for (int i = 0; i < 6; ++i) {
+        q.getSideHandle(2, i)->moveabs(m2[i][0], m2[i][1]);
+        q.getSideHandle(3, i)->moveabs(m3[i][0], m3[i][1]);
+    }
+    const Mapper mapper(q);
+    double s = 0.0;
+    double t = 0.0;
+    const RInverseStatus expected = q.inverseTsPrecise(RBoxPoint(19, -3377699720527834.0), s, t);
+    Point st{0, 0};
+    EXPECT_EQ(mapper.unmap({19, -3377699720527834.0}, st), expected);
+    EXPECT_EQ(bits(st.x), bits(s));
+    EXPECT_EQ(bits(st.y), bits(t));
+}
+
 TEST(Mapper, DeformGivesDeformBezierCurvesSegments) {
     for (const Envelope& e : envelopes()) {
         SCOPED_TRACE(e.name);
