@@ -12,34 +12,22 @@
 #include "quadrix/RQuadrixKernels.h"
 #include "sides/RGenXForm.h"
 
-double sourceSizeOf(RQuadrix& quadrix) {
-    RBoxPoint* handles = nullptr;
-    double ox = 0;
-    double oy = 0;
-    double w = 0;
-    double h = 0;
-    quadrix.getData(&handles, ox, oy, w, h);
-    const double aw = std::fabs(w);
-    const double ah = std::fabs(h);
-    return aw > ah ? aw : ah;
-}
-
 // Both go through a snapshot of the envelope: its tables are taken once per call, where
 // the envelope itself would check its handles against them at every point.
 int deformBezierCurve(RQuadrix& quadrix, const RBezierCurve& in, double tol, RBezierCurve& out,
                       std::vector<RDeformSpan>* spans) {
     quadrix::MapperSnapshot snapshot;
     RQuadrixKernels::takeSnapshot(quadrix, snapshot);
-    return fitMappedCurve(rbezier_map::SnapshotMap{snapshot}, sourceSizeOf(quadrix), in, tol, out,
-                          spans);
+    const rbezier_map::SnapshotMap map{snapshot};
+    return fitMappedCurve(map, map.sourceSize(), in, tol, out, spans);
 }
 
 int flattenBezierCurve(RQuadrix& quadrix, const RBezierCurve& in, double tol,
                        std::vector<RCoord<double>>& out, std::vector<RDeformSpan>* spans) {
     quadrix::MapperSnapshot snapshot;
     RQuadrixKernels::takeSnapshot(quadrix, snapshot);
-    return flattenMappedCurve(rbezier_map::SnapshotMap{snapshot}, sourceSizeOf(quadrix), in, tol,
-                              out, spans);
+    const rbezier_map::SnapshotMap map{snapshot};
+    return flattenMappedCurve(map, map.sourceSize(), in, tol, out, spans);
 }
 
 int deformInfluence(RQuadrix& quadrix, int side, int index, double& x0, double& x1) {

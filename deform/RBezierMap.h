@@ -1072,10 +1072,6 @@ int flattenMappedCurve(const Map& map, double size, const RBezierCurve& in, doub
     return fitter.run(in);
 }
 
-/// The larger side of quadrix's source rectangle: the size the forward mapping's input
-/// lies in.
-double sourceSizeOf(RQuadrix& quadrix);
-
 /// The larger extent of the bounding box of quadrix's corners: the size the inverse
 /// mapping's input lies in.
 double envelopeSizeOf(RQuadrix& quadrix);

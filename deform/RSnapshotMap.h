@@ -3,6 +3,8 @@
 // point map. Not installed.
 #pragma once
 
+#include <cmath>
+
 #include "deform/RBezierMap.h"
 #include "quadrix/RMapperSnapshot.h"
 
@@ -17,6 +19,12 @@ struct SnapshotMap {
 
     void operator()(double& x, double& y) const { m.mapExact(x, y); }
     void operator()(double* x, double* y, int n) const { m.mapExact(x, y, n); }
+    /// The larger side of the source rectangle: the size the mapping's input lies in.
+    double sourceSize() const {
+        const double aw = std::fabs(m.width);
+        const double ah = std::fabs(m.height);
+        return aw > ah ? aw : ah;
+    }
     bool bilinear(Bilinear& f) const {
         if (!m.bilinear) {
             return false;

@@ -386,11 +386,8 @@ RInverseStatus Mapper::unmap(Point image, Point& st) const {
 }
 
 int Mapper::deform(const RBezierCurve& in, double tol, RBezierCurve& out) const {
-    const MapperSnapshot& m = *snapshot_;
-    // The source rectangle's larger side, as deformBezierCurve measures it.
-    const double aw = std::fabs(m.width);
-    const double ah = std::fabs(m.height);
-    return fitMappedCurve(rbezier_map::SnapshotMap{m}, aw > ah ? aw : ah, in, tol, out, nullptr);
+    const rbezier_map::SnapshotMap map{*snapshot_};
+    return fitMappedCurve(map, map.sourceSize(), in, tol, out, nullptr);
 }
 
 }  // namespace quadrix

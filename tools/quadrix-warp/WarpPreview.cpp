@@ -224,9 +224,10 @@ void drawShapes(cairo_t* cr, const Scene& scene, const Band& band, bool bent) {
         if (!s.counts) {
             continue;  // clip paths and masks, hidden and off-page art draw nothing here
         }
-        // A filled outline is traced whole: its fill needs every edge.
+        // A filled outline is traced whole: its fill needs every edge. A band that is the
+        // whole picture traces everything, and no extents are kept for it.
         const std::vector<RunExtents>* runs =
-            s.filled ? nullptr : &(bent ? scene.bentRuns : scene.sourceRuns)[i];
+            s.filled || band.whole ? nullptr : &(bent ? scene.bentRuns : scene.sourceRuns)[i];
         traceSubpaths(cr, v, bent ? s.rootBent : s.rootSource, runs, band);
         cairo_set_fill_rule(cr, inheritedProperty(s.node, "fill-rule") == "evenodd"
                                     ? CAIRO_FILL_RULE_EVEN_ODD
@@ -392,21 +393,18 @@ void renderPreview(const AtomicFile& file, const SvgArtwork& art, RQuadrix& q, c
     scene.corners = std::move(corners);
     scene.sideMids = std::move(sideMids);
     scene.middles = std::move(middles);
-    std::size_t segments = 0;
+    // The outlines that are only stroked, which a band may trace in part.
     const std::vector<Shape>& shapes = art.shapes();
-    scene.sourceRuns.resize(shapes.size());
-    scene.bentRuns.resize(shapes.size());
+    auto strokedOnly = [&shapes](std::size_t i) { return shapes[i].counts && !shapes[i].filled; };
+    std::size_t segments = 0;
     for (std::size_t i = 0; i < shapes.size(); ++i) {
-        if (!shapes[i].counts || shapes[i].filled) {
-            continue;
-        }
-        for (const Subpath& sub : shapes[i].rootSource) {
-            scene.sourceRuns[i].push_back(runExtents(v, sub));
-            segments += sub.segments.size();
-        }
-        for (const Subpath& sub : shapes[i].rootBent) {
-            scene.bentRuns[i].push_back(runExtents(v, sub));
-            segments += sub.segments.size();
+        if (strokedOnly(i)) {
+            for (const std::vector<Subpath>* outline :
+                 {&shapes[i].rootSource, &shapes[i].rootBent}) {
+                for (const Subpath& sub : *outline) {
+                    segments += sub.segments.size();
+                }
+            }
         }
     }
 
@@ -416,6 +414,21 @@ void renderPreview(const AtomicFile& file, const SvgArtwork& art, RQuadrix& q, c
     constexpr std::size_t kSegmentsPerBand = 20000;
     const unsigned bands = static_cast<unsigned>(
         std::clamp<std::size_t>(segments / kSegmentsPerBand, 1, std::max(1u, workerCount())));
+    if (bands > 1) {
+        scene.sourceRuns.resize(shapes.size());
+        scene.bentRuns.resize(shapes.size());
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            if (!strokedOnly(i)) {
+                continue;
+            }
+            for (const Subpath& sub : shapes[i].rootSource) {
+                scene.sourceRuns[i].push_back(runExtents(v, sub));
+            }
+            for (const Subpath& sub : shapes[i].rootBent) {
+                scene.bentRuns[i].push_back(runExtents(v, sub));
+            }
+        }
+    }
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     std::vector<cairo_surface_t*> parts(bands, nullptr);
     std::vector<int> tops(bands + 1);
