@@ -182,9 +182,11 @@ inline void arcAt(const RefArc& a, double s, double& x, double& y) {
 }
 
 inline void generalAt(const RefGeneral& g, double s, double& x, double& y) {
+    // The segment: the count of inner knots not above s, without branches (a search that
+    // branches mispredicts over scattered points).
     unsigned j = 0;
-    while (j < g.n && !(s < g.knots[j + 1])) {
-        ++j;
+    for (unsigned k = 1; k <= g.n; ++k) {
+        j += g.knots[k] <= s ? 1u : 0u;
     }
     const double u = (s - g.knots[j]) * g.inv[j];
     const double* cx = &g.cx[4 * j];
@@ -213,24 +215,41 @@ inline Point refMapOne(const Reference& r, Point p) {
     return {ax + (bx - ax) * v, ay + (by - ay) * v};
 }
 
-// The reference's batch, one loop per kind, compiled for the same instruction set as the
-// library's batch.
-template <int kind>
-inline void refLoop(const Reference& r, const Point* in, std::size_t n, Point* out) {
+// The reference's batch: one loop per kind over its geometry copied into locals, so that the
+// compiler vectorises the bilinear and arc loops (a general side's segment search is a loop
+// of its own, which it does not); compiled for the same instruction set as the library's.
+__attribute__((always_inline)) inline void refBatchAny(const Reference& r, const Point* in,
+                                                       std::size_t n, Point* out) {
+    const double ox = r.ox, oy = r.oy, iw = r.iw, ih = r.ih;
+    if (r.kind == kBilinear || r.kind == kStraight) {
+        const RefBilinear b = r.bl;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double s = (in[i].x - ox) * iw;
+            const double v = (in[i].y - oy) * ih;
+            const double x = b.ax + b.bx * s + (b.cx + b.dx * s) * v;
+            const double y = b.ay + b.by * s + (b.cy + b.dy * s) * v;
+            out[i].x = x;
+            out[i].y = y;
+        }
+        return;
+    }
+    if (r.kind == kArc) {
+        const RefArc a2 = r.arc2, a3 = r.arc3;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double s = (in[i].x - ox) * iw;
+            const double v = (in[i].y - oy) * ih;
+            double bx, by, ax, ay;
+            arcAt(a2, s, bx, by);
+            arcAt(a3, s, ax, ay);
+            const double x = ax + (bx - ax) * v;
+            const double y = ay + (by - ay) * v;
+            out[i].x = x;
+            out[i].y = y;
+        }
+        return;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         out[i] = refMapOne(r, in[i]);
-    }
-}
-
-inline void refBatchAny(const Reference& r, const Point* in, std::size_t n, Point* out) {
-    switch (r.kind) {
-        case kBilinear:
-        case kStraight:
-            refLoop<kBilinear>(r, in, n, out);
-            break;
-        default:
-            refLoop<kArc>(r, in, n, out);
-            break;
     }
 }
 

@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::isfinite(r.x) == std::isfinite(x) && std::isfinite(r.y) == std::isfinite(y),
                 "map is finite exactly where xform is");
             if (std::isfinite(x) && std::isfinite(y)) {
-                const double bound = 4.0 * std::numeric_limits<double>::epsilon() * m;
+                const double bound = 8.0 * std::numeric_limits<double>::epsilon() * m;
                 FUZZ_CHECK(std::fabs(r.x - x) <= bound && std::fabs(r.y - y) <= bound,
                            "map within its documented bound of xform");
             }

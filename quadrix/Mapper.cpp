@@ -3,6 +3,8 @@
 #include "quadrix/Mapper.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -69,6 +71,23 @@ void takeGeneral(MapperSide& side, const RCoord<double>& s, const RCoord<double>
             c.push_back((p3 - p0) - 3.0 * (p2 - p1));
         }
     }
+    // Gentle: knots in order, and no segment steeper in s than twice the handles' magnitude
+    // (the hull of its derivative's control points bounds its slope), so that an ulp of s
+    // moves the point by at most about 2 ulps of that magnitude.
+    double scale = 1.0;
+    for (const RCoord<double>& h : p) {
+        scale = std::fmax(scale, std::fmax(std::fabs(h.xval()), std::fabs(h.yval())));
+    }
+    side.gentle = side.sorted;
+    for (unsigned j = 0; j <= n; ++j) {
+        const RBezier& b = side.segments[j];
+        double rise = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            rise = std::fmax(rise, std::fmax(std::fabs(b[k + 1].xval() - b[k].xval()),
+                                             std::fabs(b[k + 1].yval() - b[k].yval())));
+        }
+        side.gentle = side.gentle && 3.0 * rise <= 2.0 * scale * side.divisors[j];
+    }
     side.general = quadrix_kernel::RGenGeom{quadrix_kernel::RLineGeom::of(s, e),
                                             n,
                                             side.knots.data(),
@@ -83,30 +102,63 @@ void takeGeneral(MapperSide& side, const RCoord<double>& s, const RCoord<double>
 // reciprocal. An arc's point is not Lipschitz in s where its chord point meets the circle
 // (the root's slope is unbounded there), and a general side's unsorted knots can make its
 // point jump at a knot; one ulp of s would move the point there by far more than an ulp.
+// kChecked: fastAt may decline a parameter (returns false), and at then gives the point;
+// kFastExactS: fastAt needs s divided (at needs it where kExactS says).
 struct LineFn {
     static constexpr bool kNaNSafe = true;
     static constexpr bool kExactS = false;
+    static constexpr bool kChecked = false;
+    static constexpr bool kFastExactS = false;
     quadrix_kernel::RLineGeom g;
     QUADRIX_KERNEL_INLINE void at(double s, double& x, double& y) const { g.at(s, x, y); }
+    QUADRIX_KERNEL_INLINE bool fastAt(double s, double& x, double& y) const {
+        at(s, x, y);
+        return true;
+    }
+    const LineFn& local() const { return *this; }
 };
-struct ArcFn {  // an arc pushing points onto its circle
+// An arc pushing points onto its circle: one root where that stays within the Mapper's
+// bound of the envelope's two, else the two. Made over a reference to the snapshot's circle;
+// local() holds a copy, for the batch loops.
+template <class Geom>
+struct ArcFnOf {
     static constexpr bool kNaNSafe = true;
     static constexpr bool kExactS = true;
-    const quadrix_kernel::RArcGeom& g;
-    QUADRIX_KERNEL_INLINE void at(double s, double& x, double& y) const { g.at<true>(s, x, y); }
+    static constexpr bool kChecked = true;
+    static constexpr bool kFastExactS = false;
+    Geom g;
+    QUADRIX_KERNEL_INLINE void at(double s, double& x, double& y) const {
+        g.template onCircleAt<true>(s, x, y);
+    }
+    QUADRIX_KERNEL_INLINE bool fastAt(double s, double& x, double& y) const {
+        return g.oneRootAt(s, x, y);
+    }
+    ArcFnOf<quadrix_kernel::RArcGeom> local() const { return {g}; }
 };
+using ArcFn = ArcFnOf<const quadrix_kernel::RArcGeom&>;
 struct ZeroFn {  // a collapsed half circle
     static constexpr bool kNaNSafe = false;
     static constexpr bool kExactS = false;
+    static constexpr bool kChecked = false;
+    static constexpr bool kFastExactS = false;
     QUADRIX_KERNEL_INLINE void at(double, double& x, double& y) const {
         x = 0.0;
         y = 0.0;
     }
+    QUADRIX_KERNEL_INLINE bool fastAt(double s, double& x, double& y) const {
+        at(s, x, y);
+        return true;
+    }
+    const ZeroFn& local() const { return *this; }
 };
-// A general side: the segment as the side finds it, its cubic in power form (Horner).
+// A general side: the segment as the side finds it, its cubic in power form (Horner). A
+// gentle side (MapperSide::gentle) takes s with the width's reciprocal.
+template <bool gentle>
 struct GeneralFn {
     static constexpr bool kNaNSafe = false;
-    static constexpr bool kExactS = true;
+    static constexpr bool kExactS = !gentle;
+    static constexpr bool kChecked = false;
+    static constexpr bool kFastExactS = !gentle;
     const MapperSide& side;
     QUADRIX_KERNEL_INLINE void at(double s, double& x, double& y) const {
         const quadrix_kernel::RGenGeom& g = side.general;
@@ -116,9 +168,11 @@ struct GeneralFn {
         }
         unsigned j = 0;
         if (side.sorted) {
-            // knots[0] = 0 <= s and the last knot exceeds 1: some interval holds s.
-            while (!(s < g.knots[j + 1])) {
-                ++j;
+            // knots[0] = 0 <= s and the last knot exceeds 1: the interval holding s is the
+            // count of knots[1..n] not above s. Counted without branches, whose outcome over
+            // scattered points cannot be predicted, and without a chain of dependent loads.
+            for (unsigned k = 1; k <= g.n; ++k) {
+                j += g.knots[k] <= s ? 1u : 0u;
             }
         } else {
             j = g.find(s);
@@ -134,16 +188,12 @@ struct GeneralFn {
         x = ((cx[3] * u + cx[2]) * u + cx[1]) * u + cx[0];
         y = ((cy[3] * u + cy[2]) * u + cy[1]) * u + cy[0];
     }
-};
-
-// The source parameter s, as the envelope computes it (exact) or with the reciprocal kept.
-template <bool exact = false>
-QUADRIX_KERNEL_INLINE double sOf(const MapperSnapshot& m, double px) {
-    if (exact) {
-        return m.widthZero ? 0.0 : (px - m.originX) / m.width;
+    QUADRIX_KERNEL_INLINE bool fastAt(double s, double& x, double& y) const {
+        at(s, x, y);
+        return true;
     }
-    return m.widthZero ? 0.0 : (px - m.originX) * m.invWidth;
-}
+    const GeneralFn& local() const { return *this; }
+};
 
 // The corners alone: x = a + b s + (c + d s) v, the bilinear blend with its coefficients
 // kept (fewer operations than xform's two blends; the same map up to rounding). Straight
@@ -181,28 +231,159 @@ QUADRIX_KERNEL_INLINE void bilinearBatch(const MapperSnapshot& m, const Point* i
     }
 }
 
-// (1 - t) * side2(s) + t * side3(s), side 2 evaluated first.
+// The source rectangle as the loops read it, in locals.
+template <bool mayBeZero>
+struct Rect {
+    bool widthZero, heightZero;
+    double originX, originY, width, invWidth, invHeight;
+
+    explicit Rect(const MapperSnapshot& m)
+        : widthZero(mayBeZero && m.widthZero)
+        , heightZero(mayBeZero && m.heightZero)
+        , originX(m.originX)
+        , originY(m.originY)
+        , width(m.width)
+        , invWidth(m.invWidth)
+        , invHeight(m.invHeight) {}
+    // s as the envelope computes it (divided) or with the reciprocal kept, and t.
+    template <bool exact>
+    QUADRIX_KERNEL_INLINE double s(double px) const {
+        return widthZero ? 0.0 : exact ? (px - originX) / width : (px - originX) * invWidth;
+    }
+    QUADRIX_KERNEL_INLINE double t(double py) const {
+        return heightZero ? 0.0 : 1 - (py - originY) * invHeight;
+    }
+};
+
+// The blend of the two sides' points, and NaN for a NaN s where a side does not give it.
+template <class A, class B>
+QUADRIX_KERNEL_INLINE void blend(double s, double t, double bx, double by, double ax, double ay,
+                                 Point& out) {
+    double x = (1 - t) * bx + t * ax;
+    double y = (1 - t) * by + t * ay;
+    if (!A::kNaNSafe || !B::kNaNSafe) {
+        if (s != s) {
+            x = std::numeric_limits<double>::quiet_NaN();
+            y = x;
+        }
+    }
+    out.x = x;
+    out.y = y;
+}
+
+// One point through the sides' at: (1 - t) * side2(s) + t * side3(s), side 2 first.
+template <class A, class B, class R>
+QUADRIX_KERNEL_INLINE void pointAt(const A& side2, const B& side3, const R& rect, double px,
+                                   double py, Point& out) {
+    const double s = rect.template s < A::kExactS || B::kExactS > (px);
+    const double t = rect.t(py);
+    double bx, by, ax, ay;
+    side2.at(s, bx, by);
+    side3.at(s, ax, ay);
+    blend<A, B>(s, t, bx, by, ax, ay, out);
+}
+
+// One point through the sides' fastAt, without branches: a NaN x where either declined.
+template <class A, class B, class R>
+QUADRIX_KERNEL_INLINE void pointFastAt(const A& side2, const B& side3, const R& rect, double px,
+                                       double py, Point& out) {
+    const double s = rect.template s < A::kFastExactS || B::kFastExactS > (px);
+    const double t = rect.t(py);
+    double bx, by, ax, ay;
+    const bool ok2 = side2.fastAt(s, bx, by);
+    const bool ok3 = side3.fastAt(s, ax, ay);
+    Point p;
+    blend<A, B>(s, t, bx, by, ax, ay, p);
+    out.x = (ok2 & ok3) ? p.x : std::numeric_limits<double>::quiet_NaN();
+    out.y = p.y;
+}
+
+// Whether any of p[0..k-1] has a NaN x: integer arithmetic on the bit patterns, which the
+// compiler vectorises (a test and branch per point would cost as much as the mapping).
+QUADRIX_KERNEL_INLINE bool anyNaNx(const Point* p, std::size_t k) {
+    constexpr std::uint64_t kMagnitude = 0x7fffffffffffffffULL;
+    constexpr std::uint64_t kInfinity = 0x7ff0000000000000ULL;
+    std::uint64_t any = 0;
+    for (std::size_t i = 0; i < k; ++i) {
+        std::uint64_t u;
+        std::memcpy(&u, &p[i].x, sizeof u);
+        any |= (kInfinity - (u & kMagnitude)) >> 63;  // 1 exactly when above infinity: NaN
+    }
+    return any != 0;
+}
+
+// Sides whose fastAt may decline, in blocks: the branch-free loop through pointFastAt, then
+// the points it declined again through pointAt (a NaN from NaN input is mapped again too,
+// and is NaN either way). Where out is in, the block's input is kept for the second pass.
+template <bool inPlace, class A, class B, class R>
+QUADRIX_KERNEL_INLINE void checkedBlocks(const A& side2, const B& side3, const R& rect,
+                                         const Point* in, std::size_t n, Point* out) {
+    constexpr std::size_t kBlock = 256;
+    Point kept[inPlace ? kBlock : 1];
+    for (std::size_t i0 = 0; i0 < n; i0 += kBlock) {
+        const std::size_t k = n - i0 < kBlock ? n - i0 : kBlock;
+        const Point* bin = in + i0;
+        Point* bout = out + i0;
+        for (std::size_t i = 0; i < k; ++i) {
+            const double px = bin[i].x;
+            const double py = bin[i].y;
+            if (inPlace) {
+                kept[i].x = px;
+                kept[i].y = py;
+            }
+            pointFastAt(side2, side3, rect, px, py, bout[i]);
+        }
+        if (!anyNaNx(bout, k)) {
+            continue;
+        }
+        const Point* source = inPlace ? kept : bin;
+        for (std::size_t i = 0; i < k; ++i) {
+            if (bout[i].x != bout[i].x) {
+                pointAt(side2, side3, rect, source[i].x, source[i].y, bout[i]);
+            }
+        }
+    }
+}
+
+// The batch over two sides. The sides and the rectangle are read into locals, so that the
+// compiler need not prove that the output leaves them alone; a rectangle of zero width or
+// height (rare) takes its own loop, so that the usual one has no selects on them, which the
+// compiler does not vectorise.
+template <bool mayBeZero, class A, class B>
+QUADRIX_KERNEL_INLINE void sidesLoopOf(const MapperSnapshot& m, const A& side2In, const B& side3In,
+                                       const Point* in, std::size_t n, Point* out) {
+    const auto side2 = side2In.local();
+    const auto side3 = side3In.local();
+    const Rect<mayBeZero> rect(m);
+    if (!A::kChecked && !B::kChecked) {
+        for (std::size_t i = 0; i < n; ++i) {
+            pointAt(side2, side3, rect, in[i].x, in[i].y, out[i]);
+        }
+    } else if (in == out) {
+        checkedBlocks<true>(side2, side3, rect, in, n, out);
+    } else {
+        checkedBlocks<false>(side2, side3, rect, in, n, out);
+    }
+}
+
 template <class A, class B>
 QUADRIX_KERNEL_INLINE void sidesLoop(const MapperSnapshot& m, const A& side2, const B& side3,
                                      const Point* in, std::size_t n, Point* out) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const double px = in[i].x;
-        const double py = in[i].y;
-        const double s = sOf < A::kExactS || B::kExactS > (m, px);
-        double bx, by, ax, ay;
-        side2.at(s, bx, by);
-        side3.at(s, ax, ay);
-        const double t = m.heightZero ? 0.0 : 1 - (py - m.originY) * m.invHeight;
-        double x = (1 - t) * bx + t * ax;
-        double y = (1 - t) * by + t * ay;
-        if (!A::kNaNSafe || !B::kNaNSafe) {
-            if (s != s) {
-                x = std::numeric_limits<double>::quiet_NaN();
-                y = x;
+    if (n == 1) {
+        // One point (Mapper::map): the same steps as the batch's, without its set-up.
+        const Rect<true> rect(m);
+        const Point p = *in;
+        if (A::kChecked || B::kChecked) {
+            pointFastAt(side2, side3, rect, p.x, p.y, *out);
+            if (out->x == out->x) {
+                return;
             }
         }
-        out[i].x = x;
-        out[i].y = y;
+        pointAt(side2, side3, rect, p.x, p.y, *out);
+    } else if (m.widthZero || m.heightZero) {
+        sidesLoopOf<true>(m, side2, side3, in, n, out);
+    } else {
+        sidesLoopOf<false>(m, side2, side3, in, n, out);
     }
 }
 
@@ -216,7 +397,11 @@ QUADRIX_KERNEL_INLINE void withSide3(const MapperSnapshot& m, const A& side2, co
             sidesLoop(m, side2, LineFn{s3.line}, in, n, out);
             return;
         case RSideKind::General:
-            sidesLoop(m, side2, GeneralFn{s3}, in, n, out);
+            if (s3.gentle) {
+                sidesLoop(m, side2, GeneralFn<true>{s3}, in, n, out);
+            } else {
+                sidesLoop(m, side2, GeneralFn<false>{s3}, in, n, out);
+            }
             return;
         case RSideKind::Arc:
             if (s3.arc.onCircle) {
@@ -245,7 +430,11 @@ QUADRIX_KERNEL_INLINE void mapBatch(const MapperSnapshot& m, const Point* in, st
             withSide3(m, LineFn{s2.line}, in, n, out);
             return;
         case RSideKind::General:
-            withSide3(m, GeneralFn{s2}, in, n, out);
+            if (s2.gentle) {
+                withSide3(m, GeneralFn<true>{s2}, in, n, out);
+            } else {
+                withSide3(m, GeneralFn<false>{s2}, in, n, out);
+            }
             return;
         case RSideKind::Arc:
             if (s2.arc.onCircle) {

@@ -29,17 +29,22 @@ struct MapperSnapshot;
  *   for bit.
  * - map multiplies by kept reciprocals where RQuadrix::xform divides (by the source size
  *   over straight sides and bilinear envelopes, by an arc side's push length, by a general
- *   side's knot spans), and blends the corners of a bilinear or straight-sided envelope as
- *   a + b s + (c + d s) v, so its image may differ from xform's in the last bits: each
- *   coordinate by at most 4 * 2^-52 * M * W, where M is the largest magnitude among the
+ *   side's knot spans), blends the corners of a bilinear or straight-sided envelope as
+ *   a + b s + (c + d s) v, and takes an arc side's point with one square root where xform
+ *   takes two (see below), so its image may differ from xform's in the last bits: each
+ *   coordinate by at most 8 * 2^-52 * M * W, where M is the largest magnitude among the
  *   corners, the curved sides' handles, the image and 1, and W = max(1, |s|) * (|t| +
  *   |1 - t|) is 1 inside the source rectangle and grows with the blend's weights outside it
  *   (tested over envelopes of every side kind, and fuzzed over any envelope of finite
- *   numbers). Through arc and general sides s itself is divided out as xform does, since
- *   those sides' points can change fast with s. For such an envelope and a finite source
- *   point, a coordinate is finite exactly where xform's is, short of 1e300 in magnitude
- *   (past it one of the two roundings can overflow where the other does not), and a NaN
- *   coordinate with the other one finite gives NaN where xform's does.
+ *   numbers). Through general sides s itself is divided out as xform does, since their
+ *   unsorted knots can make the point jump with s. Over an arc side, one root and s with
+ *   the width's reciprocal are taken only where the point changes slowly with s and the two
+ *   roots differ by a small part of the handles' magnitude; elsewhere (near the ends of arcs
+ *   of more than about 110 degrees, on flat arcs whose radius dwarfs their handles) map
+ *   takes xform's steps there. For such an envelope and a finite source point, a coordinate
+ *   is finite exactly where xform's is, short of 1e300 in magnitude (past it one of the two
+ *   roundings can overflow where the other does not), and a NaN coordinate with the other
+ *   one finite gives NaN where xform's does.
  * - The one-point and the batch map give the same bits for the same point, whichever
  *   instruction set the batch runs on.
  */

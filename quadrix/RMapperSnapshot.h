@@ -32,6 +32,9 @@ struct MapperSide {
     std::vector<double> powerY;
     // The knots ascend: the first interval holding t is then the first whose end exceeds it.
     bool sorted = false;
+    // Sorted, and every segment's slope in s within twice the handles' magnitude (the Mapper
+    // then takes s with the width's reciprocal).
+    bool gentle = false;
 
     MapperSide() = default;
     MapperSide(const MapperSide&) = delete;

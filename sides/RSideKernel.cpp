@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "geometry/RGeomUtil.h"
 #include "geometry/RTolerances.h"
@@ -59,6 +60,11 @@ RArcGeom RArcGeom::of(const RCoord<double>& s, const RCoord<double>& h, const RC
     }
     const double radius = z.distance(s);
     g.r2 = radius * radius;
+    double scale = 1.0;
+    for (const RCoord<double>* p : {&s, &h, &e}) {
+        scale = std::fmax(scale, std::fmax(std::fabs(p->xval()), std::fabs(p->yval())));
+    }
+    g.oneRootLimit = 4.0 * scale;
     const RCoord<double> m((s.xval() + e.xval()) * 0.5, (s.yval() + e.yval()) * 0.5);
     g.mx = m.xval();
     g.my = m.yval();

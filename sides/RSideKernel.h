@@ -92,9 +92,10 @@ struct RArcGeom {
     double invPushLength;
     std::uint64_t flipMask;  // the sign bit when flipped, else 0
     bool centreFound;
-    bool collapsed;  // half circle whose push direction has zero length: every point (0, 0)
-    bool flip;       // middle handle beyond the centre: h is negated
-    bool onCircle;   // centreFound and not collapsed: points are pushed onto the circle
+    bool collapsed;       // half circle whose push direction has zero length: every point (0, 0)
+    bool flip;            // middle handle beyond the centre: h is negated
+    bool onCircle;        // centreFound and not collapsed: points are pushed onto the circle
+    double oneRootLimit;  // 4 * the largest magnitude among the handles and 1 (oneRootAt)
 
     /// The circle through s, h and e (nearly collinear handles count as collinear, relative
     /// to the chord's size).
@@ -118,28 +119,63 @@ struct RArcGeom {
      */
     template <bool reciprocal = false>
     QUADRIX_KERNEL_INLINE void at(double t, double& x, double& y) const {
-        const double p1x = cx * t + sx;
-        const double p1y = cy * t + sy;
         if (onCircle) {
-            const double dx = p1x - mx;
-            const double dy = p1y - my;
-            // The same correctly rounded roots either way; the reciprocal variant serves the
-            // Mapper's loops, which the compiler vectorises around std::sqrt.
-            const double d = reciprocal ? std::sqrt(dx * dx + dy * dy)
-                                        : quadrix_math::sqrtRounded(dx * dx + dy * dy);
-            const double g = std::fabs(r2 - d * d);
-            const double h = flipSign(reciprocal ? std::sqrt(g) : quadrix_math::sqrtRounded(g));
-            const double f =
-                reciprocal ? (h - toCentre) * invPushLength : (h - toCentre) / pushLength;
-            x = p1x + pushX * f;
-            y = p1y + pushY * f;
+            onCircleAt<reciprocal>(t, x, y);
         } else if (!centreFound) {
-            x = p1x;
-            y = p1y;
+            x = cx * t + sx;
+            y = cy * t + sy;
         } else {
             x = 0.0;  // collapsed
             y = 0.0;
         }
+    }
+
+    /// at(t) for a side that pushes its points onto the circle (onCircle), without branches.
+    template <bool reciprocal = false>
+    QUADRIX_KERNEL_INLINE void onCircleAt(double t, double& x, double& y) const {
+        const double p1x = cx * t + sx;
+        const double p1y = cy * t + sy;
+        const double dx = p1x - mx;
+        const double dy = p1y - my;
+        // The same correctly rounded roots either way; the reciprocal variant serves the
+        // Mapper's loops, which the compiler vectorises around std::sqrt.
+        const double d = reciprocal ? std::sqrt(dx * dx + dy * dy)
+                                    : quadrix_math::sqrtRounded(dx * dx + dy * dy);
+        const double g = std::fabs(r2 - d * d);
+        const double h = flipSign(reciprocal ? std::sqrt(g) : quadrix_math::sqrtRounded(g));
+        const double f = reciprocal ? (h - toCentre) * invPushLength : (h - toCentre) / pushLength;
+        x = p1x + pushX * f;
+        y = p1y + pushY * f;
+    }
+
+    /**
+     * onCircleAt<true> with one root, of r^2 - |P1 - M|^2, where onCircleAt takes |P1 - M|
+     * first and squares it again, for the Mapper's loops, which also give it t with the
+     * width's reciprocal kept. Returns false (x and y unspecified) unless both hold, with
+     * g = r^2 - |P1 - M|^2 and h = sqrt|g|:
+     * - |P1 - M|^2 + |g| <= h * oneRootLimit: the two roots differ by about
+     *   eps * (|P1 - M|^2 + |g|) / h, from the square's rounding and the subtraction's at the
+     *   scale of r^2, which this keeps within about 2 eps of the handles' magnitude; flat
+     *   arcs whose radius dwarfs their handles are declined;
+     * - |P1 - M|^2 <= 2 |g|: the point's slope by the chord point, about |P1 - M| / h, stays
+     *   below 1.5, so that an ulp of t, and the rounding of the chord point it may flip,
+     *   move the point about as little as along a straight side. Near the ends of arcs of
+     *   more than about 110 degrees it is larger, and those points are declined.
+     * NaN t returns false.
+     */
+    QUADRIX_KERNEL_INLINE bool oneRootAt(double t, double& x, double& y) const {
+        const double p1x = cx * t + sx;
+        const double p1y = cy * t + sy;
+        const double dx = p1x - mx;
+        const double dy = p1y - my;
+        const double q = dx * dx + dy * dy;
+        const double g = r2 - q;
+        const double root = std::sqrt(std::fabs(g));
+        const double f = (flipSign(root) - toCentre) * invPushLength;
+        x = p1x + pushX * f;
+        y = p1y + pushY * f;
+        // & rather than &&: no branch, so the loops stay vectorised.
+        return (q + std::fabs(g) <= root * oneRootLimit) & (q <= 2.0 * std::fabs(g));
     }
 
     /// at(t) with its derivative by t: d(root)/dt = -+ (P1 - M) . chord / root for g >= 0 or

@@ -27,7 +27,7 @@ namespace {
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The documented bound of map against xform, in units of eps * M.
-constexpr double kMapBound = 4.0;
+constexpr double kMapBound = 8.0;
 
 // Every side kind, and the arc cases that take different branches: bulging both ways, a
 // middle handle beyond the centre, a half circle, a middle handle on its chord.
@@ -59,6 +59,35 @@ std::vector<Envelope> envelopes() {
         {"arc beyond its centre", {0, 0}, {2, 0}, {0, 3}, {2, 3}, 1, 0, {{1, -2.5}}, {}},
         {"half circle", {0, 0}, {2, 0}, {0, 3}, {2, 3}, 1, 1, {{1, -1}}, {{1, 3.4}}},
         {"arc on its chord", {0, 0}, {2, 0}, {0, 1}, {2, 1}, 1, 0, {}, {}},
+        // Arcs whose points the batch maps with xform's two roots: near a half circle's ends
+        // (here also far from the origin, against the arcs' size) and flat ones whose radius
+        // dwarfs their handles.
+        {"small half circles far from the origin",
+         {1000, 1000},
+         {1000.05, 1000},
+         {1000, 1000.03},
+         {1000.05, 1000.03},
+         1,
+         1,
+         {{1000.025, 999.975}},
+         {{1000.025, 1000.0549}},
+         1000,
+         1000,
+         0.05,
+         0.03},
+        {"flat arcs",
+         {0, 0},
+         {100, 0},
+         {0, 50},
+         {100, 50},
+         1,
+         1,
+         {{50, -0.5}},
+         {{50, 50.4}},
+         0,
+         0,
+         100,
+         50},
         {"general sides, 3 handles",
          {0, 0},
          {3, 0},
@@ -98,6 +127,20 @@ std::vector<Envelope> envelopes() {
          0,
          3,
          2},
+        // Two handles nearly over each other: the segment between them is steep in s.
+        {"general side rising steeply",
+         {0, 0},
+         {3, 0},
+         {0, 2},
+         {3, 2},
+         3,
+         0,
+         {{0.7, -0.3}, {1.5, -1.0}, {1.53, 1.0}},
+         {},
+         0,
+         0,
+         3,
+         2},
         // Knots out of order: the first interval holding s wins, and the side jumps.
         {"general handles doubling back",
          {0, 0},
@@ -133,6 +176,17 @@ std::vector<Point> sourcePoints(const Envelope& e, int n) {
     return points;
 }
 
+// n + 1 points evenly along one line across the source rectangle, where a short stretch of a
+// side (a steep segment, an arc's end) could hide between scattered points.
+std::vector<Point> linePoints(const Envelope& e, int n) {
+    std::vector<Point> points;
+    for (int i = 0; i <= n; ++i) {
+        points.push_back(
+            {e.originX + (i / static_cast<double>(n)) * e.width, e.originY + 0.35 * e.height});
+    }
+    return points;
+}
+
 // The largest magnitude among the envelope's corners and curved sides' handles.
 double magnitude(RQuadrix& q) {
     double m = 1.0;
@@ -159,7 +213,10 @@ TEST(Mapper, MapsWithinTheDocumentedBoundOfTheEnvelope) {
         const Mapper mapper(*q);
         const double m0 = magnitude(*q);
         double worst = 0.0;
-        for (const Point& p : sourcePoints(e, 2000)) {
+        std::vector<Point> points = sourcePoints(e, 2000);
+        const std::vector<Point> line = linePoints(e, 100000);
+        points.insert(points.end(), line.begin(), line.end());
+        for (const Point& p : points) {
             double x = p.x;
             double y = p.y;
             q->xform(x, y);
