@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geometry/RBoxPoint.h"
+#include "quadrix/Mapper.h"
 #include "quadrix/RInverseStatus.h"
 #include "quadrix/RQuadrix.h"
 
@@ -159,6 +160,25 @@ void BM_InversePreciseArc(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(BM_InversePreciseArc);
+
+// The same points through a Mapper's unmap: the precise inverse over a snapshot taken once.
+void BM_UnmapArc(benchmark::State& state) {
+    RQuadrix q;
+    buildArc(q);
+    const std::vector<RBoxPoint> points = interiorImages(q);
+    const quadrix::Mapper mapper(q);
+    double sink = 0.0;
+    for (auto _ : state) {
+        for (const RBoxPoint& p : points) {
+            quadrix::Point st;
+            mapper.unmap({p.xval(), p.yval()}, st);
+            sink += st.x + st.y;
+        }
+        benchmark::DoNotOptimize(sink);
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_UnmapArc);
 
 void BM_InverseReferenceArc(benchmark::State& state) {
     RQuadrix q;

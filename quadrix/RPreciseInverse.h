@@ -60,19 +60,28 @@ inline double manhattan(double x, double y, double px, double py) {
     return std::fabs(x - px) + std::fabs(y - py);
 }
 
-/// The larger extent of the corners' bounding box (NaN for a non-finite corner).
+/// std::fmin and std::fmax (a NaN gives way to the other number), without their library
+/// calls.
+inline double lesser(double a, double b) {
+    return b < a || a != a ? b : a;
+}
+inline double greater(double a, double b) {
+    return b > a || a != a ? b : a;
+}
+
+/// The larger extent of the corners' bounding box (a NaN coordinate is passed over).
 inline double envelopeSize(const RCoord<double>* h) {
     double x0 = h[0].xval();
     double x1 = x0;
     double y0 = h[0].yval();
     double y1 = y0;
     for (int i = 1; i < 4; ++i) {
-        x0 = std::fmin(x0, h[i].xval());
-        x1 = std::fmax(x1, h[i].xval());
-        y0 = std::fmin(y0, h[i].yval());
-        y1 = std::fmax(y1, h[i].yval());
+        x0 = lesser(x0, h[i].xval());
+        x1 = greater(x1, h[i].xval());
+        y0 = lesser(y0, h[i].yval());
+        y1 = greater(y1, h[i].yval());
     }
-    return std::fmax(x1 - x0, y1 - y0);
+    return greater(x1 - x0, y1 - y0);
 }
 
 /// Where p would lie in the straight-sided envelope of the corners h[0..3], as the chord
@@ -189,7 +198,7 @@ public:
             met = miss <= goal;
             const double rx = f.x - px_;
             const double ry = f.y - py_;
-            const double scale = std::fmax(std::fabs(rx), std::fabs(ry));
+            const double scale = greater(std::fabs(rx), std::fabs(ry));
             const double det = f.sx * f.ty - f.tx * f.sy;
             if (!(scale > 0.0) || !(std::fabs(det) > 0.0) || !std::isfinite(det)) {
                 break;
@@ -273,7 +282,7 @@ RInverseStatus preciseInverse(Sides& sides, const RCoord<double>* h, double px, 
     }
     const RCoord<double> p(px, py);
     const double size = envelopeSize(h);
-    const double goal = kPreciseShare * std::fmax(size, std::fmax(std::fabs(px), std::fabs(py)));
+    const double goal = kPreciseShare * greater(size, greater(std::fabs(px), std::fabs(py)));
     stats.goal = goal;
 
     // Seeds: on each of nine cross-lines, the point nearest p within the square (t clamped
@@ -283,6 +292,7 @@ RInverseStatus preciseInverse(Sides& sides, const RCoord<double>* h, double px, 
     double seedS[kSeedColumns];
     double seedT[kSeedColumns];
     double seedD[kSeedColumns];
+    int nearest = 0;  // the first seed of the least distance, found on the way
     for (int i = 0; i < kSeedColumns; ++i) {
         const double sv = static_cast<double>(i) * (1.0 / (kSeedColumns - 1));
         double ax, ay, bx, by;
@@ -300,6 +310,7 @@ RInverseStatus preciseInverse(Sides& sides, const RCoord<double>* h, double px, 
         seedT[i] = std::isfinite(tp) ? tp : 0.5;
         const double dist = ex * ex + ey * ey;
         seedD[i] = dist == dist ? dist : std::numeric_limits<double>::infinity();
+        nearest = seedD[i] < seedD[nearest] ? i : nearest;
     }
 
     // The chord estimate: the seed that reaches a far point, tried after the nearest
@@ -335,8 +346,8 @@ RInverseStatus preciseInverse(Sides& sides, const RCoord<double>* h, double px, 
             sv = estS;
             tv = estT;
         } else {
-            int pick = -1;
-            for (int i = 0; i < kSeedColumns; ++i) {
+            int pick = k == 0 ? nearest : -1;
+            for (int i = 0; i < kSeedColumns && k > 0; ++i) {
                 if (seedD[i] == seedD[i] && (pick < 0 || seedD[i] < seedD[pick])) {
                     pick = i;
                 }

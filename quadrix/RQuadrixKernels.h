@@ -131,7 +131,8 @@ struct RQuadrixKernels {
         if (!arc.cache_->current(*arc.start_, arc.middle_, *arc.end_)) {
             return false;
         }
-        return arc.cache_->circle.kernel(k);
+        k = arc.cache_->kernel;
+        return arc.cache_->hasKernel;
     }
 
     /// Side 3's or side 2's circle (made current), when it is an arc side; else null.

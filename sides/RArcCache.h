@@ -16,6 +16,9 @@
 struct RArcCache {
     std::uint64_t kept[6];
     quadrix_kernel::RArcGeom circle;
+    // circle.kernel's answer, kept with it for the precise inverse.
+    quadrix_kernel::RArcKernel kernel;
+    bool hasKernel;
 
     static std::uint64_t bitsOf(double v) {
         std::uint64_t u;
@@ -39,6 +42,7 @@ struct RArcCache {
         kept[4] = bitsOf(e.xval());
         kept[5] = bitsOf(e.yval());
         circle = quadrix_kernel::RArcGeom::of(s, h, e);
+        hasKernel = circle.kernel(kernel);
     }
 };
 
