@@ -2,8 +2,6 @@
 #include "sides/RSideKernel.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <initializer_list>
 
 #include "geometry/RGeomUtil.h"
@@ -23,12 +21,6 @@ double orient(const RCoord<double>& a, const RCoord<double>& b, const RCoord<dou
            (b.yval() - a.yval()) * (c.xval() - a.xval());
 }
 
-std::uint64_t bitPattern(double v) {
-    std::uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
 }  // namespace
 
 double RLineGeom::inverse(double px, double py) const {
@@ -43,6 +35,7 @@ double RLineGeom::inverse(double px, double py) const {
 
 RArcGeom RArcGeom::of(const RCoord<double>& s, const RCoord<double>& h, const RCoord<double>& e) {
     RArcGeom g{};
+    g.flipFactor = 1.0;
     g.sx = s.xval();
     g.sy = s.yval();
     g.cx = e.xval() - s.xval();
@@ -88,7 +81,7 @@ RArcGeom RArcGeom::of(const RCoord<double>& s, const RCoord<double>& h, const RC
     g.pushLength = v.length();
     g.invPushLength = 1.0 / g.pushLength;
     g.onCircle = !g.collapsed;
-    g.flipMask = g.flip ? bitPattern(-0.0) : 0;
+    g.flipFactor = g.flip ? -1.0 : 1.0;
     return g;
 }
 

@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 #include "geometry/RBezier.h"
 #include "geometry/RCoord.h"
@@ -90,7 +88,7 @@ struct RArcGeom {
     double pushX, pushY;  // the push direction before scaling
     double pushLength;    // its length
     double invPushLength;
-    std::uint64_t flipMask;  // the sign bit when flipped, else 0
+    double flipFactor;  // -1 when flipped, else 1
     bool centreFound;
     bool collapsed;       // half circle whose push direction has zero length: every point (0, 0)
     bool flip;            // middle handle beyond the centre: h is negated
@@ -101,14 +99,10 @@ struct RArcGeom {
     /// to the chord's size).
     static RArcGeom of(const RCoord<double>& s, const RCoord<double>& h, const RCoord<double>& e);
 
-    /// v with its sign bit flipped when the side is flipped (exactly -v then), else v.
-    double flipSign(double v) const {
-        std::uint64_t u;
-        std::memcpy(&u, &v, sizeof u);
-        u ^= flipMask;
-        std::memcpy(&v, &u, sizeof v);
-        return v;
-    }
+    /// -v when the side is flipped, else v: a product by -1 or 1, which is exact (and stays
+    /// with floating-point operations, where the loops vectorise it and a single point
+    /// keeps it off the integer unit).
+    double flipSign(double v) const { return v * flipFactor; }
 
     /**
      * The point for t. With reciprocal false the push is divided by its length (the side
