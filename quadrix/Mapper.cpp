@@ -168,12 +168,7 @@ struct GeneralFn {
         }
         unsigned j = 0;
         if (side.sorted) {
-            // knots[0] = 0 <= s and the last knot exceeds 1: the interval holding s is the
-            // count of knots[1..n] not above s. Counted without branches, whose outcome over
-            // scattered points cannot be predicted, and without a chain of dependent loads.
-            for (unsigned k = 1; k <= g.n; ++k) {
-                j += g.knots[k] <= s ? 1u : 0u;
-            }
+            j = g.findSorted(s);
         } else {
             j = g.find(s);
             if (j > g.n) {

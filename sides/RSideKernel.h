@@ -276,6 +276,18 @@ struct RGenGeom {
     const double* divisors;
     const double* inverses;  // 1 / divisor
 
+    /// find(t) for knots in ascending order and t in [0, 1] (knots[0] = 0 <= t and the last
+    /// knot exceeds 1, so some interval holds t): the count of knots[1..n] not above t.
+    /// Counted without branches, whose outcome over scattered points cannot be predicted,
+    /// and without a chain of dependent loads.
+    QUADRIX_KERNEL_INLINE unsigned findSorted(double t) const {
+        unsigned j = 0;
+        for (unsigned k = 1; k <= n; ++k) {
+            j += knots[k] <= t ? 1u : 0u;
+        }
+        return j;
+    }
+
     /// The segment holding t in [0, 1], or n + 1 for none.
     QUADRIX_KERNEL_INLINE unsigned find(double t) const {
         unsigned j = 0;
