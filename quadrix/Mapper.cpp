@@ -104,18 +104,24 @@ void takeGeneral(MapperSide& side, const RCoord<double>& s, const RCoord<double>
 // point jump at a knot; one ulp of s would move the point there by far more than an ulp.
 // kChecked: fastAt may decline a parameter (returns false), and at then gives the point;
 // kFastExactS: fastAt needs s divided (at needs it where kExactS says).
-struct LineFn {
-    static constexpr bool kNaNSafe = true;
-    static constexpr bool kExactS = false;
+// The kinds whose every point comes one way: fastAt is at, and the loops use them as they are.
+template <class Fn>
+struct Unchecked {
     static constexpr bool kChecked = false;
-    static constexpr bool kFastExactS = false;
-    quadrix_kernel::RLineGeom g;
-    QUADRIX_KERNEL_INLINE void at(double s, double& x, double& y) const { g.at(s, x, y); }
+    static constexpr bool kFastExactS = Fn::kExactS;
     QUADRIX_KERNEL_INLINE bool fastAt(double s, double& x, double& y) const {
-        at(s, x, y);
+        static_cast<const Fn&>(*this).at(s, x, y);
         return true;
     }
-    const LineFn& local() const { return *this; }
+    const Fn& local() const { return static_cast<const Fn&>(*this); }
+};
+struct LineFn : Unchecked<LineFn> {
+    static constexpr bool kNaNSafe = true;
+    static constexpr bool kExactS = false;
+    quadrix_kernel::RLineGeom g;
+    explicit LineFn(const quadrix_kernel::RLineGeom& geom)
+        : g(geom) {}
+    QUADRIX_KERNEL_INLINE void at(double s, double& x, double& y) const { g.at(s, x, y); }
 };
 // An arc pushing points onto its circle: one root where that stays within the Mapper's
 // bound of the envelope's two, else the two. Made over a reference to the snapshot's circle;
@@ -136,30 +142,23 @@ struct ArcFnOf {
     ArcFnOf<quadrix_kernel::RArcGeom> local() const { return {g}; }
 };
 using ArcFn = ArcFnOf<const quadrix_kernel::RArcGeom&>;
-struct ZeroFn {  // a collapsed half circle
+struct ZeroFn : Unchecked<ZeroFn> {  // a collapsed half circle
     static constexpr bool kNaNSafe = false;
     static constexpr bool kExactS = false;
-    static constexpr bool kChecked = false;
-    static constexpr bool kFastExactS = false;
     QUADRIX_KERNEL_INLINE void at(double, double& x, double& y) const {
         x = 0.0;
         y = 0.0;
     }
-    QUADRIX_KERNEL_INLINE bool fastAt(double s, double& x, double& y) const {
-        at(s, x, y);
-        return true;
-    }
-    const ZeroFn& local() const { return *this; }
 };
 // A general side: the segment as the side finds it, its cubic in power form (Horner). A
 // gentle side (MapperSide::gentle) takes s with the width's reciprocal.
 template <bool gentle>
-struct GeneralFn {
+struct GeneralFn : Unchecked<GeneralFn<gentle>> {
     static constexpr bool kNaNSafe = false;
     static constexpr bool kExactS = !gentle;
-    static constexpr bool kChecked = false;
-    static constexpr bool kFastExactS = !gentle;
     const MapperSide& side;
+    explicit GeneralFn(const MapperSide& s)
+        : side(s) {}
     QUADRIX_KERNEL_INLINE void at(double s, double& x, double& y) const {
         const quadrix_kernel::RGenGeom& g = side.general;
         if (!(s >= 0.0 && s <= 1.0)) {
@@ -183,11 +182,6 @@ struct GeneralFn {
         x = ((cx[3] * u + cx[2]) * u + cx[1]) * u + cx[0];
         y = ((cy[3] * u + cy[2]) * u + cy[1]) * u + cy[0];
     }
-    QUADRIX_KERNEL_INLINE bool fastAt(double s, double& x, double& y) const {
-        at(s, x, y);
-        return true;
-    }
-    const GeneralFn& local() const { return *this; }
 };
 
 // The corners alone: x = a + b s + (c + d s) v, the bilinear blend with its coefficients
@@ -270,7 +264,8 @@ QUADRIX_KERNEL_INLINE void blend(double s, double t, double bx, double by, doubl
 template <class A, class B, class R>
 QUADRIX_KERNEL_INLINE void pointAt(const A& side2, const B& side3, const R& rect, double px,
                                    double py, Point& out) {
-    const double s = rect.template s < A::kExactS || B::kExactS > (px);
+    constexpr bool exact = A::kExactS || B::kExactS;
+    const double s = rect.template s<exact>(px);
     const double t = rect.t(py);
     double bx, by, ax, ay;
     side2.at(s, bx, by);
@@ -282,7 +277,8 @@ QUADRIX_KERNEL_INLINE void pointAt(const A& side2, const B& side3, const R& rect
 template <class A, class B, class R>
 QUADRIX_KERNEL_INLINE void pointFastAt(const A& side2, const B& side3, const R& rect, double px,
                                        double py, Point& out) {
-    const double s = rect.template s < A::kFastExactS || B::kFastExactS > (px);
+    constexpr bool exact = A::kFastExactS || B::kFastExactS;
+    const double s = rect.template s<exact>(px);
     const double t = rect.t(py);
     double bx, by, ax, ay;
     const bool ok2 = side2.fastAt(s, bx, by);
