@@ -175,7 +175,7 @@ public:
     /// The miss of (s, t) through the sides' exact evaluations, which the forward mapping
     /// uses: what the answer is judged by (an arc kernel's points differ from them in the
     /// last bits).
-    double exactMiss(double s, double t) {
+    QUADRIX_KERNEL_INLINE double exactMiss(double s, double t) {
         double ax, ay, bx, by;
         sides_.exactAt(false, s, bx, by);
         sides_.exactAt(true, s, ax, ay);
@@ -185,7 +185,8 @@ public:
 
     /// Iterates from (s, t), at most maxSteps steps of at most maxHalvings halvings each,
     /// until the miss is at most goal; s, t and miss are left at the best point reached.
-    bool run(double& s, double& t, double& miss, double goal, long maxSteps, long maxHalvings) {
+    QUADRIX_KERNEL_INLINE bool run(double& s, double& t, double& miss, double goal, long maxSteps,
+                                   long maxHalvings) {
         Image f = at(s, t);
         miss = this->miss(f);
         bool met = false;
