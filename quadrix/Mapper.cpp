@@ -104,6 +104,7 @@ void takeGeneral(MapperSide& side, const RCoord<double>& s, const RCoord<double>
 // point jump at a knot; one ulp of s would move the point there by far more than an ulp.
 // kChecked: fastAt may decline a parameter (returns false), and at then gives the point;
 // kFastExactS: fastAt needs s divided (at needs it where kExactS says).
+
 // The kinds whose every point comes one way: fastAt is at, and the loops use them as they are.
 template <class Fn>
 struct Unchecked {
