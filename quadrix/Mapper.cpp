@@ -379,34 +379,55 @@ QUADRIX_KERNEL_INLINE void sidesLoop(const MapperSnapshot& m, const A& side2, co
     }
 }
 
-// Side 3's evaluation chosen, for side 2's.
-template <class A>
-QUADRIX_KERNEL_INLINE void withSide3(const MapperSnapshot& m, const A& side2, const Point* in,
-                                     std::size_t n, Point* out) {
-    const MapperSide& s3 = m.side3;
-    switch (s3.kind) {
+// Hands next the evaluation of side's kind, as the loops take it.
+template <class Next>
+QUADRIX_KERNEL_INLINE void withSideFn(const MapperSide& side, const Next& next) {
+    switch (side.kind) {
         case RSideKind::Straight:
-            sidesLoop(m, side2, LineFn{s3.line}, in, n, out);
+            next(LineFn{side.line});
             return;
         case RSideKind::General:
-            if (s3.gentle) {
-                sidesLoop(m, side2, GeneralFn<true>{s3}, in, n, out);
+            if (side.gentle) {
+                next(GeneralFn<true>{side});
             } else {
-                sidesLoop(m, side2, GeneralFn<false>{s3}, in, n, out);
+                next(GeneralFn<false>{side});
             }
             return;
         case RSideKind::Arc:
-            if (s3.arc.onCircle) {
-                sidesLoop(m, side2, ArcFn{s3.arc}, in, n, out);
-            } else if (!s3.arc.centreFound) {
-                sidesLoop(m, side2, LineFn{{s3.arc.sx, s3.arc.sy, s3.arc.cx, s3.arc.cy}}, in, n,
-                          out);
+            if (side.arc.onCircle) {
+                next(ArcFn{side.arc});
+            } else if (!side.arc.centreFound) {
+                next(LineFn{{side.arc.sx, side.arc.sy, side.arc.cx, side.arc.cy}});
             } else {
-                sidesLoop(m, side2, ZeroFn{}, in, n, out);
+                next(ZeroFn{});
             }
             return;
     }
 }
+
+// The loop over both sides' evaluations, once side 2's is chosen.
+template <class A>
+struct WithSide2 {
+    const MapperSnapshot& m;
+    A side2;  // a handle on the snapshot: cheap to copy
+    const Point* in;
+    std::size_t n;
+    Point* out;
+    template <class B>
+    QUADRIX_KERNEL_INLINE void operator()(const B& side3) const {
+        sidesLoop(m, side2, side3, in, n, out);
+    }
+};
+struct ChooseSide3 {
+    const MapperSnapshot& m;
+    const Point* in;
+    std::size_t n;
+    Point* out;
+    template <class A>
+    QUADRIX_KERNEL_INLINE void operator()(const A& side2) const {
+        withSideFn(m.side3, WithSide2<A>{m, side2, in, n, out});
+    }
+};
 
 // One loop per pair of side kinds, chosen once per batch.
 QUADRIX_KERNEL_INLINE void mapBatch(const MapperSnapshot& m, const Point* in, std::size_t n,
@@ -416,28 +437,7 @@ QUADRIX_KERNEL_INLINE void mapBatch(const MapperSnapshot& m, const Point* in, st
         bilinearBatch(m, in, n, out);
         return;
     }
-    const MapperSide& s2 = m.side2;
-    switch (s2.kind) {
-        case RSideKind::Straight:
-            withSide3(m, LineFn{s2.line}, in, n, out);
-            return;
-        case RSideKind::General:
-            if (s2.gentle) {
-                withSide3(m, GeneralFn<true>{s2}, in, n, out);
-            } else {
-                withSide3(m, GeneralFn<false>{s2}, in, n, out);
-            }
-            return;
-        case RSideKind::Arc:
-            if (s2.arc.onCircle) {
-                withSide3(m, ArcFn{s2.arc}, in, n, out);
-            } else if (!s2.arc.centreFound) {
-                withSide3(m, LineFn{{s2.arc.sx, s2.arc.sy, s2.arc.cx, s2.arc.cy}}, in, n, out);
-            } else {
-                withSide3(m, ZeroFn{}, in, n, out);
-            }
-            return;
-    }
+    withSideFn(m.side2, ChooseSide3{m, in, n, out});
 }
 
 // The envelope's side objects' evaluations over the snapshot, for the precise inverse.
