@@ -102,7 +102,7 @@ public:
         RQuadrixKernels::evalSideD<false>(q_, side3, s, x, y, dx, dy);
     }
     bool arcKernel(bool side3, quadrix_kernel::RArcKernel& k) {
-        return RQuadrixKernels::arcKernel(q_, side3, k);
+        return RQuadrixKernels::keptArcKernel(q_, side3, k);
     }
 
 private:

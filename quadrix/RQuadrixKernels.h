@@ -119,18 +119,16 @@ struct RQuadrixKernels {
         line.result_.yval() = y;
     }
 
-    /// Side 3's or side 2's circle as an RArcKernel, when it is an arc side pushing points
-    /// onto a current circle; false for every other side (and for a collapsed or straight
-    /// arc side).
-    static bool arcKernel(const RQuadrix& q, bool side3, quadrix_kernel::RArcKernel& k) {
+    /// Side 3's or side 2's kept circle as an RArcKernel in k, when it is an arc side pushing
+    /// points onto its circle; false for every other side (and for a collapsed or straight
+    /// arc side). The caller has called keepSidesCurrent and changed no handle since, so the
+    /// kept circle is the current one.
+    static bool keptArcKernel(const RQuadrix& q, bool side3, quadrix_kernel::RArcKernel& k) {
         const int code = side3 ? q.code3_ : q.code2_;
         if (sideKind(code) != RSideKind::Arc) {
             return false;
         }
         const RCirXForm& arc = *static_cast<const RCirXForm*>(side3 ? q.side3_ : q.side2_);
-        if (!arc.cache_->current(*arc.start_, arc.middle_, *arc.end_)) {
-            return false;
-        }
         k = arc.cache_->kernel;
         return arc.cache_->hasKernel;
     }
