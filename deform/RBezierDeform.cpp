@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "deform/RBezierMap.h"
+#include "deform/RSnapshotFit.h"
 #include "deform/RSnapshotMap.h"
 #include "geometry/RList.h"
 #include "geometry/RTolerances.h"
@@ -18,17 +19,47 @@ int deformBezierCurve(RQuadrix& quadrix, const RBezierCurve& in, double tol, RBe
                       std::vector<RDeformSpan>* spans) {
     quadrix::MapperSnapshot snapshot;
     RQuadrixKernels::takeSnapshot(quadrix, snapshot);
-    const rbezier_map::SnapshotMap map{snapshot};
-    return fitMappedCurve(map, map.sourceSize(), in, tol, out, spans);
+    return rbezier_map::fitSnapshot(snapshot, in, tol, &out, nullptr, spans);
 }
 
 int flattenBezierCurve(RQuadrix& quadrix, const RBezierCurve& in, double tol,
                        std::vector<RCoord<double>>& out, std::vector<RDeformSpan>* spans) {
     quadrix::MapperSnapshot snapshot;
     RQuadrixKernels::takeSnapshot(quadrix, snapshot);
-    const rbezier_map::SnapshotMap map{snapshot};
-    return flattenMappedCurve(map, map.sourceSize(), in, tol, out, spans);
+    return rbezier_map::fitSnapshot(snapshot, in, tol, nullptr, &out, spans);
 }
+
+namespace rbezier_map {
+
+int fitSnapshot(const quadrix::MapperSnapshot& m, const RBezierCurve& in, double tol,
+                RBezierCurve* curve, std::vector<RCoord<double>>* points,
+                std::vector<RDeformSpan>* spans) {
+    if (quadrix::avx2Available()) {
+        return fitSnapshotAvx2(m, in, tol, curve, points, spans);
+    }
+    return fitSnapshotPortable(m, in, tol, curve, points, spans);
+}
+
+int fitSnapshotPortable(const quadrix::MapperSnapshot& m, const RBezierCurve& in, double tol,
+                        RBezierCurve* curve, std::vector<RCoord<double>>* points,
+                        std::vector<RDeformSpan>* spans) {
+    const SnapshotMap map{m};
+    if (points != nullptr) {
+        return flattenMappedCurve(map, map.sourceSize(), in, tol, *points, spans);
+    }
+    return fitMappedCurve(map, map.sourceSize(), in, tol, *curve, spans);
+}
+
+#if !(defined(__x86_64__) && defined(__GNUC__))
+// No AVX2 build here: avx2Available() is false, and this is never reached.
+int fitSnapshotAvx2(const quadrix::MapperSnapshot& m, const RBezierCurve& in, double tol,
+                    RBezierCurve* curve, std::vector<RCoord<double>>* points,
+                    std::vector<RDeformSpan>* spans) {
+    return fitSnapshotPortable(m, in, tol, curve, points, spans);
+}
+#endif
+
+}  // namespace rbezier_map
 
 int deformInfluence(RQuadrix& quadrix, int side, int index, double& x0, double& x1) {
     x0 = -HUGE_VAL;

@@ -17,7 +17,15 @@
 
 class RQuadrix;
 
-namespace rbezier_map {
+// The fitter's namespace. A source that compiles the fitter for another instruction set
+// names one of its own before including this header, so that its copies of these inline
+// functions and templates are its own symbols: the linker never merges them with, and never
+// lets them stand in for, the portable ones.
+#ifndef QUADRIX_FIT_NAMESPACE
+#define QUADRIX_FIT_NAMESPACE rbezier_map
+#endif
+
+namespace QUADRIX_FIT_NAMESPACE {
 
 // Every piece is checked at the nine interior tenths of its parameter range. What lies
 // between them is bounded from second differences, and the check aims at half of tol: that
@@ -1033,8 +1041,6 @@ private:
     Bilinear form_{};
 };
 
-}  // namespace rbezier_map
-
 /**
  * The piecewise fitter behind deformBezierCurve and undeformBezierCurve, over any point
  * mapping: appends to out the pieces of every segment of in's image through map, within tol
@@ -1057,7 +1063,7 @@ int fitMappedCurve(const Map& map, double size, const RBezierCurve& in, double t
     if (!(tol > 0 && std::isfinite(tol))) {
         return -1;
     }
-    rbezier_map::Fitter<Map> fitter(map, size, tol, &out, nullptr, spans);
+    Fitter<Map> fitter(map, size, tol, &out, nullptr, spans);
     return fitter.run(in);
 }
 
@@ -1068,9 +1074,11 @@ int flattenMappedCurve(const Map& map, double size, const RBezierCurve& in, doub
     if (!(tol > 0 && std::isfinite(tol))) {
         return -1;
     }
-    rbezier_map::Fitter<Map> fitter(map, size, tol, nullptr, &out, spans);
+    Fitter<Map> fitter(map, size, tol, nullptr, &out, spans);
     return fitter.run(in);
 }
+
+}  // namespace QUADRIX_FIT_NAMESPACE
 
 /// The larger extent of the bounding box of quadrix's corners: the size the inverse
 /// mapping's input lies in.

@@ -58,5 +58,6 @@ struct InverseMap {
 
 int undeformBezierCurve(RQuadrix& envelope, const RBezierCurve& in, double tol, RBezierCurve& out,
                         std::vector<RDeformSpan>* spans) {
-    return fitMappedCurve(InverseMap{envelope}, envelopeSizeOf(envelope), in, tol, out, spans);
+    return rbezier_map::fitMappedCurve(InverseMap{envelope}, envelopeSizeOf(envelope), in, tol, out,
+                                       spans);
 }

@@ -8,7 +8,7 @@
 #include "deform/RBezierMap.h"
 #include "quadrix/RMapperSnapshot.h"
 
-namespace rbezier_map {
+namespace QUADRIX_FIT_NAMESPACE {
 
 /// RQuadrix::xform bit for bit, read from a snapshot: the sides' tables are taken once, so
 /// that no point pays for checking whether a handle moved. Described to the fitter as the
@@ -35,4 +35,4 @@ struct SnapshotMap {
     }
 };
 
-}  // namespace rbezier_map
+}  // namespace QUADRIX_FIT_NAMESPACE

@@ -8,8 +8,7 @@
 #include <limits>
 #include <memory>
 
-#include "deform/RBezierMap.h"
-#include "deform/RSnapshotMap.h"
+#include "deform/RSnapshotFit.h"
 #include "geometry/RTolerances.h"
 #include "quadrix/RMapperSnapshot.h"
 #include "quadrix/RPreciseInverse.h"
@@ -567,8 +566,7 @@ RInverseStatus Mapper::unmap(Point image, Point& st) const {
 }
 
 int Mapper::deform(const RBezierCurve& in, double tol, RBezierCurve& out) const {
-    const rbezier_map::SnapshotMap map{*snapshot_};
-    return fitMappedCurve(map, map.sourceSize(), in, tol, out, nullptr);
+    return rbezier_map::fitSnapshot(*snapshot_, in, tol, &out, nullptr, nullptr);
 }
 
 }  // namespace quadrix

@@ -722,8 +722,8 @@ TEST(RBezierDeformExactBound, BilinearPiecesAreWithinHalfTolAndNeverMoreThanBySa
                 const Deformed exact = deform(*q, {cubics[k]}, tol);
                 RBezierCurve sampledOut;
                 std::vector<RDeformSpan> sampledSpans;
-                ASSERT_EQ(fitMappedCurve(SampledOnly{*q}, kSize, curveOf({cubics[k]}), tol,
-                                         sampledOut, &sampledSpans),
+                ASSERT_EQ(rbezier_map::fitMappedCurve(SampledOnly{*q}, kSize, curveOf({cubics[k]}),
+                                                      tol, sampledOut, &sampledSpans),
                           0);
                 const std::vector<RBezier> sampled = segmentsOf(sampledOut);
                 EXPECT_EQ(exact.result, 0);
