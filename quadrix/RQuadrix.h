@@ -209,8 +209,10 @@ public:
      * collapsed, fold, crossing (NaN, and no other check, for a non-finite handle). The
      * determinant is linear in t, so each cross-line is checked exactly from its two ends;
      * along s it is sampled 16 times per arc side and 4 times per segment of a general side
-     * (at most 512 samples), and the outline crossings are tested on the same polyline. A
-     * fold or crossing narrower than one sample step can be missed. No allocation.
+     * (at most 512 samples), and the outline crossings are tested on the same polyline. An
+     * arc side is also checked 2^-40 from each end, where a half circle's slope is unbounded
+     * and a fold can hug the corner. A fold or crossing narrower than one sample step (or,
+     * next to a half circle's end, than 2^-40) can be missed. No allocation.
      */
     unsigned checkValidity(double& s, double& t);
 

@@ -27,6 +27,12 @@ constexpr double kZeroShare = 1e-12;
 constexpr double kShortShare = 1e-12;
 // The outline: both curved sides' polylines plus the two straight sides.
 constexpr int kMaxEdges = 2 * kMaxSamples + 2;
+// Where an arc side's chord is a diameter, its slope is unbounded at both ends (the
+// derivative there keeps only the chord's direction), and a fold can lie in a band next to
+// an end whose width falls with the square of the side's slope there. The determinant is also
+// taken this close to each end of an arc side, where the slope is about 2^20 times the
+// chord's: only a fold narrower than this is missed.
+constexpr double kArcEndInset = 0x1p-40;
 
 struct Pt {
     double x;
@@ -180,17 +186,26 @@ unsigned RQuadrix::checkValidity(double& sOut, double& tOut) {
     double d1[kMaxSamples + 1];
     double area = 0.0;
     double largest = 0.0;
-    for (int k = 0; k <= n; ++k) {
-        const double s = static_cast<double>(k) / n;
+    // The two determinants at s, d0 (t = 0) and d1 (t = 1), and the sides' points there.
+    auto determinantsAt = [&](double s, double& e0, double& e1, Pt& b, Pt& a) {
         double ax, ay, adx, ady, bx, by, bdx, bdy;
         RQuadrixKernels::evalSideD<false>(*this, false, s, bx, by, bdx, bdy);
         RQuadrixKernels::evalSideD<false>(*this, true, s, ax, ay, adx, ady);
         const double ex = ax - bx;
         const double ey = ay - by;
-        d0[k] = bdx * ey - bdy * ex;
-        d1[k] = adx * ey - ady * ex;
-        bottom[k] = {bx, by};
-        top[k] = {ax, ay};
+        e0 = bdx * ey - bdy * ex;
+        e1 = adx * ey - ady * ex;
+        b = {bx, by};
+        a = {ax, ay};
+    };
+    auto determinants = [&](double s, double& e0, double& e1) {
+        Pt b;
+        Pt a;
+        determinantsAt(s, e0, e1, b, a);
+    };
+    for (int k = 0; k <= n; ++k) {
+        const double s = static_cast<double>(k) / n;
+        determinantsAt(s, d0[k], d1[k], bottom[k], top[k]);
         area += d0[k] + d1[k];
         const double m = std::fabs(d0[k]) > std::fabs(d1[k]) ? std::fabs(d0[k]) : std::fabs(d1[k]);
         largest = m > largest ? m : largest;
@@ -206,13 +221,23 @@ unsigned RQuadrix::checkValidity(double& sOut, double& tOut) {
                 sign = std::fabs(d0[k]) > zero ? d0[k] : d1[k];
             }
         }
-        for (int k = 0; k <= n; ++k) {
-            const double s = static_cast<double>(k) / n;
-            const bool wrong0 = sign > 0 ? d0[k] < -zero : d0[k] > zero;
-            const bool wrong1 = sign > 0 ? d1[k] < -zero : d1[k] > zero;
-            if (wrong0 || wrong1) {
-                report(kInvalidFold, s, wrong0 ? 0.0 : 1.0);
-                break;
+        auto wrong = [&](double d) { return sign > 0 ? d < -zero : d > zero; };
+        bool folded = false;
+        for (int k = 0; k <= n && !folded; ++k) {
+            if (wrong(d0[k]) || wrong(d1[k])) {
+                report(kInvalidFold, static_cast<double>(k) / n, wrong(d0[k]) ? 0.0 : 1.0);
+                folded = true;
+            }
+        }
+        if (!folded && (sideKind(code3_) == RSideKind::Arc || sideKind(code2_) == RSideKind::Arc)) {
+            for (const double s : {kArcEndInset, 1.0 - kArcEndInset}) {
+                double e0;
+                double e1;
+                determinants(s, e0, e1);
+                if (wrong(e0) || wrong(e1)) {
+                    report(kInvalidFold, s, wrong(e0) ? 0.0 : 1.0);
+                    break;
+                }
             }
         }
     }

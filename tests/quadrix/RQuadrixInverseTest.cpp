@@ -704,6 +704,15 @@ TEST(RQuadrixValidity, FlagsWhatMakesAnEnvelopeUnsound) {
         {"corners 0 and 1 swapped: a bow tie",
          {"", {0, 0}, {1, 0}, {1, 1}, {0, 1}, 0, 0, {}, {}},
          RQuadrix::kInvalidFold | RQuadrix::kInvalidSidesCross},
+        // A half circle (chord a diameter) comes into corner 3 along its push, with unbounded
+        // slope: against side 1 leaning out, the square turns over in a band 1/64 wide
+        // next to s = 1, between the samples; against a side along the push it does not.
+        {"half circle meeting a side that leans out",
+         {"", {0, 0}, {2, 0}, {0, 4}, {3, 4}, 1, 0, {{1, 1}}, {}},
+         RQuadrix::kInvalidFold},
+        {"half circle between upright sides",
+         {"", {0, 0}, {2, 0}, {0, 4}, {2, 4}, 1, 0, {{1, 1}}, {}},
+         0},
         // It leaves and re-enters around the corners, but turns the middle of the square
         // over.
         {"general side 2 looping below side 3",
