@@ -40,13 +40,18 @@ constexpr double kPlainResidual = 1e150;
 constexpr int kSeedColumns = 9;
 /// At most this many seeds (one more after a preimage outside the square), each followed by
 /// at most kMaxNewtonSteps steps of at most kMaxNewtonHalvings + 1 tries (two side
-/// evaluations each) and, when it settles, the exact check of its answer (two), after the
-/// nine cross-lines of the seeding (two each).
+/// evaluations each) and, when it settles, the exact check of its answer (two, and two more
+/// at the square's nearest point for an answer just outside it), after the nine cross-lines
+/// of the seeding (two each).
 constexpr long kMaxPreciseSeeds = 4;
 constexpr long kMaxNewtonSteps = 24;
 constexpr long kMaxNewtonHalvings = 10;
+/// A preimage on the square's boundary is found to within a rounding of it, on either side:
+/// an answer this close outside the square is also judged at the nearest point of the square,
+/// and taken there when that point meets the goal too.
+constexpr double kBoundarySnap = 1e-9;
 constexpr long kMaxPreciseEvaluations =
-    18 + kMaxPreciseSeeds * (2 * (1 + kMaxNewtonSteps * (kMaxNewtonHalvings + 1)) + 2);
+    18 + kMaxPreciseSeeds * (2 * (1 + kMaxNewtonSteps * (kMaxNewtonHalvings + 1)) + 4);
 
 inline bool finite(const RCoord<double>& c) {
     return std::isfinite(c.xval()) && std::isfinite(c.yval());
@@ -366,6 +371,18 @@ RInverseStatus preciseInverse(Sides& sides, const RCoord<double>* h, double px, 
         if (settled) {
             miss = newton.exactMiss(sv, tv);
             settled = miss <= goal;
+        }
+        if (settled && !(inUnitRange(sv) && inUnitRange(tv))) {
+            const double cs = lesser(greater(sv, 0.0), 1.0);
+            const double ct = lesser(greater(tv, 0.0), 1.0);
+            if (std::fabs(cs - sv) <= kBoundarySnap && std::fabs(ct - tv) <= kBoundarySnap) {
+                const double m = newton.exactMiss(cs, ct);
+                if (m <= goal) {
+                    sv = cs;
+                    tv = ct;
+                    miss = m;
+                }
+            }
         }
         if (settled && inUnitRange(sv) && inUnitRange(tv)) {
             status = RInverseStatus::Inside;

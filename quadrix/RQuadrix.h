@@ -180,7 +180,9 @@ public:
      * seeded from the envelope's cross-lines at nine values of s. The goal: the image of
      * (s, t) within 1e-12 * max(size, |p|) of p in Manhattan distance, where size is the
      * larger extent of the corners' bounding box and |p| the larger of |p.x| and |p.y|.
-     * Inside: (s, t) in the unit square (bounds included) and within the goal. Outside: no
+     * Inside: (s, t) in the unit square (bounds included) and within the goal; an answer
+     * found within 1e-9 outside the square is moved onto it when the square's nearest point
+     * meets the goal too, so a point on the boundary is Inside. Outside: no
      * seed settled in the square; s and t are the preimage found outside it, or where the
      * iteration came closest. NotFound: nothing settled and the closest lies in the square
      * (a collapsed or folded envelope). NonFinite: p or a corner is NaN or infinite; s and

@@ -647,6 +647,44 @@ TEST(RQuadrixInversePrecise, StatusSaysWhatWasFound) {
     }
 }
 
+TEST(RQuadrixInversePrecise, PointsOnTheBoundaryAreInside) {
+    // Newton's answer for a point on a side lies within a rounding of the side, as often
+    // outside the square as in it: on a trapezoid the image of (1, 0.27) came back Outside
+    // with s = 1 + 2^-52. The square's own point meets the goal as well, and is the answer.
+    const Envelope shapes[] = {
+        {"straight trapezoid", {0, 0}, {1, 0}, {0.2, 1}, {0.9, 1.1}, 0, 0, {}, {}},
+        {"arc side", {0, 0}, {1, 0}, {0.2, 1}, {0.9, 1.1}, 1, 0, {{0.5, -0.2}}, {}},
+        {"general side",
+         {0, 0},
+         {1, 0},
+         {0.2, 1},
+         {0.9, 1.1},
+         3,
+         0,
+         {{0.25, -0.1}, {0.5, -0.15}, {0.75, -0.1}},
+         {}},
+    };
+    for (const Envelope& e : shapes) {
+        SCOPED_TRACE(e.name);
+        auto q = build(e);
+        for (int side = 0; side < 4; ++side) {
+            for (int i = 1; i < 100; ++i) {
+                const double u = i / 100.0;
+                const double s0 = side == 0 ? 0.0 : (side == 1 ? 1.0 : u);
+                const double t0 = side == 2 ? 0.0 : (side == 3 ? 1.0 : u);
+                RBoxPoint p(s0, 1.0 - t0);
+                q->xform(p);
+                double s = -1.0;
+                double t = -1.0;
+                ASSERT_EQ(q->inverseTsPrecise(p, s, t), RInverseStatus::Inside)
+                    << "side " << side << ", u " << u << ": " << s << ", " << t;
+                EXPECT_NEAR(s, s0, 1e-9);
+                EXPECT_NEAR(t, t0, 1e-9);
+            }
+        }
+    }
+}
+
 TEST(RQuadrixInversePrecise, ReadsThePointBeforeWritingSAndT) {
     auto q = build(skewedArcs());
     RBoxPoint p(0.3, 0.6);
