@@ -93,22 +93,46 @@ inline double envelopeSize(const RCoord<double>* h) {
 /// estimates see it: s midway between where the lines through p along sides 0 and 1 meet
 /// side 3's chord, t from p's offset along side 0 from that chord. Exact for a
 /// parallelogram; for any envelope a far point's estimate lies as far out as the point.
-/// False where a line misses the chord or a value is not finite.
+/// Each crossing is solved from p's offset from the chord's start and the sides' directions
+/// (in cross products), never from a second point p + v, whose rounding far away would turn
+/// the line; the offset is scaled by a power of two where its products could overflow. False
+/// where a side runs along the chord (within 1e-12 of their lengths' product) or a value is
+/// not finite.
 inline bool chordEstimate(const RCoord<double>* h, const RCoord<double>& p, double& s, double& t) {
-    const RVector<double> vA = h[0] - h[2];
-    const RVector<double> vB = h[1] - h[3];
-    RCoord<double> x1;
-    RCoord<double> x2;
-    if (intersect(&x1, h[2], h[3], p, p + vA) != 0 || intersect(&x2, h[2], h[3], p, p + vB) != 0) {
+    const double dx = h[3].xval() - h[2].xval();
+    const double dy = h[3].yval() - h[2].yval();
+    double wx = p.xval() - h[2].xval();
+    double wy = p.yval() - h[2].yval();
+    const double wmax = greater(std::fabs(wx), std::fabs(wy));
+    int exponent = 0;
+    if (wmax > 0x1p500) {
+        std::frexp(wmax, &exponent);
+        wx = std::ldexp(wx, -exponent);
+        wy = std::ldexp(wy, -exponent);
+    }
+    const double ax = h[0].xval() - h[2].xval();
+    const double ay = h[0].yval() - h[2].yval();
+    const double bx = h[1].xval() - h[3].xval();
+    const double by = h[1].yval() - h[3].yval();
+    const double chord = std::hypot(dx, dy);
+    // Where the line through p along (vx, vy) meets the chord line, as the chord's fraction.
+    auto meet = [&](double vx, double vy, double& e) {
+        const double c = dx * vy - dy * vx;
+        if (!(std::fabs(c) > 1e-12 * chord * std::hypot(vx, vy))) {
+            return false;
+        }
+        e = std::ldexp((wx * vy - wy * vx) / c, exponent);
+        return true;
+    };
+    double e1;
+    double e2;
+    if (!meet(ax, ay, e1) || !meet(bx, by, e2)) {
         return false;
     }
-    const quadrix_kernel::RLineGeom chord = quadrix_kernel::RLineGeom::of(h[2], h[3]);
-    const double e1 = chord.inverse(x1.xval(), x1.yval());
-    const double e2 = chord.inverse(x2.xval(), x2.yval());
-    const double aa = vA.xval() * vA.xval() + vA.yval() * vA.yval();
-    const double off = (p.xval() - x1.xval()) * vA.xval() + (p.yval() - x1.yval()) * vA.yval();
+    // p = chord point + lambda * side 0, lambda = cross(w, d) / cross(d, side 0); t = 1 + lambda.
+    const double lambda = std::ldexp((wx * dy - wy * dx) / (dx * ay - dy * ax), exponent);
     s = 0.5 * e1 + 0.5 * e2;
-    t = 1.0 - off / aa;
+    t = 1.0 + lambda;
     return std::isfinite(s) && std::isfinite(t);
 }
 
@@ -412,11 +436,12 @@ RInverseStatus preciseInverse(Sides& sides, const RCoord<double>* h, double px, 
             bestS = rootS;
             bestT = rootT;
             bestMiss = rootMiss;
-        } else if (inUnitRange(bestS) && inUnitRange(bestT) && !(bestMiss <= size) &&
-                   haveEstimate() && !(inUnitRange(estS) && inUnitRange(estT))) {
-            // Nothing settled, and the square's nearest image lies farther from p than the
-            // envelope is wide: p lies beyond where the sides can be evaluated, where the
-            // chord estimate places it.
+        } else if (!(bestMiss <= size) && haveEstimate() &&
+                   !(inUnitRange(estS) && inUnitRange(estT))) {
+            // Nothing settled, and the nearest image reached lies farther from p than the
+            // envelope is wide: p lies beyond where the sides can be evaluated (or the
+            // forward mapping's blend, which cancels far out, judged), where the chord
+            // estimate places it.
             status = RInverseStatus::Outside;
             bestS = estS;
             bestT = estT;

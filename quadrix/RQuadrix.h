@@ -182,12 +182,13 @@ public:
      * larger extent of the corners' bounding box and |p| the larger of |p.x| and |p.y|.
      * Inside: (s, t) in the unit square (bounds included) and within the goal; an answer
      * found within 1e-9 outside the square is moved onto it when the square's nearest point
-     * meets the goal too, so a point on the boundary is Inside. Outside: no
-     * seed settled in the square; s and t are the preimage found outside it, or where the
-     * iteration came closest. NotFound: nothing settled and the closest lies in the square
-     * (a collapsed or folded envelope). NonFinite: p or a corner is NaN or infinite; s and
-     * t are NaN. Bounded work, no allocation; s and t are written once, at the end, and p
-     * may be one of them or a side's result point.
+     * meets the goal too, so a point on the boundary is Inside. Outside: no seed settled in
+     * the square; s and t are the preimage found outside it, or where the iteration came
+     * closest, or, where that is still farther from p than the envelope's size, where p
+     * would lie between straight sides (the chord estimates). NotFound: nothing settled and
+     * the closest lies in the square (a collapsed or folded envelope). NonFinite: p or a
+     * corner is NaN or infinite; s and t are NaN. Bounded work, no allocation; s and t are
+     * written once, at the end, and p may be one of them or a side's result point.
      */
     RInverseStatus inverseTsPrecise(const RBoxPoint& p, double& s, double& t);
     /// Replaces p by its source point: x = s * width + origin x, y = (1 - t) * height +

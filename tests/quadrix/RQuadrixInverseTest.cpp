@@ -647,6 +647,44 @@ TEST(RQuadrixInversePrecise, StatusSaysWhatWasFound) {
     }
 }
 
+TEST(RQuadrixInversePrecise, FarPointsOfParallelogramsAnswerTheirTrueParameters) {
+    // Far out the forward mapping's blend (1 - t) * side2 + t * side3 cancels, so no Newton
+    // step could be judged an improvement: from 1e16 on the answer stayed on a seed's
+    // cross-line (s = 0.75 for p.x = 4.2e15), and beyond 1e300 the estimate overflowed. The
+    // chord estimates are exact for a parallelogram at any distance.
+    struct Shape {
+        Envelope e;
+        double (*s)(double x, double y);
+    };
+    const Shape shapes[] = {
+        {{"unit square", {0, 0}, {1, 0}, {0, 1}, {1, 1}, 0, 0, {}, {}},
+         [](double x, double) { return x; }},
+        {{"sheared", {0, 0}, {2, 0}, {1, 1}, {3, 1}, 0, 0, {}, {}},
+         [](double x, double y) { return (x - y) / 2; }},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.e.name);
+        auto q = build(shape.e);
+        for (int k = 3; k <= 303; k += 15) {
+            for (int a = 0; a < 72; a += 5) {
+                const double r = std::pow(10.0, k);
+                const double angle = a * (M_PI / 36.0);
+                const RBoxPoint p(0.5 + r * std::cos(angle), 0.5 + r * std::sin(angle));
+                double s = 0.0;
+                double t = 0.0;
+                ASSERT_EQ(q->inverseTsPrecise(p, s, t), RInverseStatus::Outside)
+                    << "distance 1e" << k << ", direction " << a;
+                // To the digits the point has: along the diagonal of the sheared one s is
+                // the difference of two coordinates near r.
+                const double ts = shape.s(p.xval(), p.yval());
+                const double tt = 1.0 - p.yval();
+                EXPECT_NEAR(s, ts, 1e-9 * (1.0 + r)) << "distance 1e" << k << ", direction " << a;
+                EXPECT_NEAR(t, tt, 1e-9 * (1.0 + r)) << "distance 1e" << k << ", direction " << a;
+            }
+        }
+    }
+}
+
 TEST(RQuadrixInversePrecise, PointsOnTheBoundaryAreInside) {
     // Newton's answer for a point on a side lies within a rounding of the side, as often
     // outside the square as in it: on a trapezoid the image of (1, 0.27) came back Outside
