@@ -119,7 +119,9 @@ int deformInfluence(RQuadrix& quadrix, int side, int index, double& x0, double& 
     double h = 0;
     RBoxPoint* all = nullptr;
     quadrix.getData(&all, ox, oy, w, h);
-    const double margin = 1e-4 * std::fabs(w);
+    // The fitter's tangents are taken 1e-5 and 2e-5 of the source rectangle's larger side
+    // from a piece's end: the margin covers them in a tall rectangle too.
+    const double margin = 1e-4 * std::fmax(std::fabs(w), std::fabs(h));
     // Past the side's ends the mapping follows the extended chord, which the middle handles
     // do not move, so a range that reaches an end is left open there.
     const double xs0 = ox + s0 * w;

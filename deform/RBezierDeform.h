@@ -85,11 +85,13 @@ QUADRIX_API int flattenBezierCurve(RQuadrix& quadrix, const RBezierCurve& in, do
  *
  * A general side is a chain of cubic pieces between consecutive knots, each built from the
  * handles next to it, so a handle moves only the two knot intervals on either side of it;
- * the range holds them, widened by 1e-4 of the source width for the mapping's differences.
- * It depends on where the handle is, so for live editing a host calls it before and after
- * the move and re-bends (deformBezierCurve, on the same envelope and tol) only the input
- * curves some control point of which lies within the union of the two ranges, keeping the
- * output of the others: they come out the same bit for bit as a full re-bend would give
- * them. Corners, arc sides and the straight sides move every point: re-bend everything.
+ * the range holds them, widened by 1e-4 of the source rectangle's larger side for the
+ * differences that give the image's tangents. It depends on where the handle is, so for live
+ * editing a host calls it before and after the move and re-bends (deformBezierCurve, on the
+ * same envelope and tol) only the input curves whose control points' x extent meets the
+ * union of the two ranges (a curve lies within its control points' hull, so one whose
+ * control points straddle a range crosses it), keeping the output of the others: they come
+ * out the same bit for bit as a full re-bend would give them. Corners, arc sides and the straight
+ * sides move every point: re-bend everything.
  */
 QUADRIX_API int deformInfluence(RQuadrix& quadrix, int side, int index, double& x0, double& x1);

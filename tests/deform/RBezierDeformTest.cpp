@@ -1133,6 +1133,39 @@ TEST(RBezierDeformInfluence, ShapesOutsideTheRangeComeOutTheSameAfterAMove) {
     }
 }
 
+TEST(RBezierDeformInfluence, ACurveJustOutsideTheRangeKeepsItsBitsInATallRectangle) {
+    // The fitter takes a piece's end tangents 1e-5 and 2e-5 of the source rectangle's larger
+    // side away; the range was widened by 1e-4 of its width only, so in a rectangle ten times
+    // taller than wide they reached into it from a curve just outside.
+    for (double height : {100.0, 1000.0}) {
+        SCOPED_TRACE(height);
+        RQuadrix q(0, 0, 100, 0, 0, 100, 100, 100, 0, 3, 0, 0, 100, height);
+        const Pt handles[] = {{25, 110}, {50, 90}, {75, 110}};
+        for (int i = 0; i < 3; ++i) {
+            q.getSideHandle(2, i)->moveabs(handles[i].x, handles[i].y);
+        }
+        double a0, a1, b0, b1;
+        ASSERT_EQ(deformInfluence(q, 2, 2, a0, a1), 1);
+        const std::vector<RBezier> curve = {
+            cubic({a0 - 0.001, 0.5 * height}, {a0 - 0.0005, 0.5 * height}, {a0 - 20, 0.6 * height},
+                  {a0 - 10, 0.3 * height})};
+        const Deformed before = deform(q, curve, 0.01);
+        q.getSideHandle(2, 2)->moveabs(75, 120);
+        ASSERT_EQ(deformInfluence(q, 2, 2, b0, b1), 1);
+        ASSERT_LE(b0, a0);  // the curve lies outside both ranges
+        const Deformed after = deform(q, curve, 0.01);
+        ASSERT_EQ(after.pieces.size(), before.pieces.size());
+        for (std::size_t j = 0; j < after.pieces.size(); ++j) {
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_EQ(quadrix_test::bits(after.pieces[j][c].xval()),
+                          quadrix_test::bits(before.pieces[j][c].xval()));
+                EXPECT_EQ(quadrix_test::bits(after.pieces[j][c].yval()),
+                          quadrix_test::bits(before.pieces[j][c].yval()));
+            }
+        }
+    }
+}
+
 TEST(RBezierDeformInfluence, MovesThatCanChangeEverythingGiveTheWholeLine) {
     struct Case {
         const char* name;
