@@ -240,6 +240,16 @@ inline void describeBilinear(const P* c, double ox, double oy, double w, double 
     f.v0 = tall ? 0.0 : 1.0;
 }
 
+/// A map that can tell that it is built from handles that are not all finite (bool
+/// finiteHandles() const): its points may then be finite without meaning anything (a general
+/// side over NaN knots gives (0, 0)), and every segment is treated as one whose image is not
+/// finite.
+template <class Map, class = void>
+struct ReportsFiniteHandles : std::false_type {};
+template <class Map>
+struct ReportsFiniteHandles<Map, std::void_t<decltype(std::declval<const Map&>().finiteHandles())>>
+    : std::true_type {};
+
 template <class Map, class = void>
 struct DescribesBilinear : std::false_type {};
 template <class Map>
@@ -352,6 +362,9 @@ public:
         if constexpr (DescribesBilinear<Map>::value) {
             bilinear_ = map_.bilinear(form_);
         }
+        if constexpr (ReportsFiniteHandles<Map>::value) {
+            finiteHandles_ = map_.finiteHandles();
+        }
     }
 
     int run(const RBezierCurve& in) {
@@ -446,7 +459,7 @@ private:
     void segment(int k, const Cubic& c) {
         End a{0.0, map(c.p[0]), {0, 0}, 0, {0, 0}, 0};
         End b{1.0, map(c.p[3]), {0, 0}, 0, {0, 0}, 0};
-        if (!c.isFinite() || !finite(a.img) || !finite(b.img)) {
+        if (!finiteHandles_ || !c.isFinite() || !finite(a.img) || !finite(b.img)) {
             limited_ = true;
             emitLine(k, 0.0, 1.0, a.img, b.img);
             return;
@@ -1038,6 +1051,7 @@ private:
     int budget_ = 0;
     bool limited_ = false;
     bool bilinear_ = false;
+    bool finiteHandles_ = true;
     Bilinear form_{};
 };
 

@@ -11,6 +11,7 @@
 // everywhere else; only the fitter's own code below is compiled for AVX2, in a namespace of
 // its own (see QUADRIX_FIT_NAMESPACE).
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <type_traits>
 #include <utility>

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cmath>
+#include <initializer_list>
 
 #include "deform/RBezierMap.h"
+#include "geometry/RBezier.h"
+#include "geometry/RCoord.h"
 #include "quadrix/RMapperSnapshot.h"
 
 namespace QUADRIX_FIT_NAMESPACE {
@@ -24,6 +27,24 @@ struct SnapshotMap {
         const double aw = std::fabs(m.width);
         const double ah = std::fabs(m.height);
         return aw > ah ? aw : ah;
+    }
+    /// Whether the corners and the curved sides' tables are all finite numbers.
+    bool finiteHandles() const {
+        bool all = true;
+        for (const RCoord<double>& c : m.corners) {
+            all = all && std::isfinite(c.xval()) && std::isfinite(c.yval());
+        }
+        for (const quadrix::MapperSide* side : {&m.side2, &m.side3}) {
+            for (const double k : side->knots) {
+                all = all && std::isfinite(k);
+            }
+            for (const RBezier& b : side->segments) {
+                for (int i = 0; i < 4; ++i) {
+                    all = all && std::isfinite(b[i].xval()) && std::isfinite(b[i].yval());
+                }
+            }
+        }
+        return all;
     }
     bool bilinear(Bilinear& f) const {
         if (!m.bilinear) {

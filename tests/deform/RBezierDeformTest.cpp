@@ -881,7 +881,9 @@ TEST(RBezierDeformDegenerate, ToleranceThatIsNotPositiveAndFiniteAppendsNothing)
 TEST(RBezierDeformDegenerate, EveryInputTerminatesWithItsDocumentedResult) {
     struct Case {
         const char* name;
-        int envelope;  // index into envelopes(), or -1 for the collapsed, -2 for the NaN one
+        // An index into envelopes(), or -1 for the collapsed, -2 for the NaN one, -3 for the
+        // NaN one with general sides (whose points over NaN knots are a finite (0, 0)).
+        int envelope;
         std::vector<RBezier> in;
         int expected;
     };
@@ -904,6 +906,7 @@ TEST(RBezierDeformDegenerate, EveryInputTerminatesWithItsDocumentedResult) {
         {"coordinates whose images overflow", 5, {line({1e308, 1e308}, {-1e308, 1e308})}, 1},
         {"every corner on one point", -1, outlines()[4].segments, 0},
         {"NaN corner", -2, outlines()[0].segments, 1},
+        {"NaN corner, general sides", -3, outlines()[0].segments, 1},
         {"image jumps at the general side's end", 3, {line({90, 40}, {110, 60})}, 1},
     };
     for (const Case& c : cases) {
@@ -911,9 +914,10 @@ TEST(RBezierDeformDegenerate, EveryInputTerminatesWithItsDocumentedResult) {
         std::unique_ptr<RQuadrix> q;
         if (c.envelope == -1) {
             q = std::make_unique<RQuadrix>(5, 5, 5, 5, 5, 5, 5, 5, 1, 3, 0.0, 0.0, kSize, kSize);
-        } else if (c.envelope == -2) {
-            q = std::make_unique<RQuadrix>(0, 0, 100, 0, 0, 100, kNaN, 100, 0, 0, 0.0, 0.0, kSize,
-                                           kSize);
+        } else if (c.envelope == -2 || c.envelope == -3) {
+            const int code = c.envelope == -2 ? 0 : 2;
+            q = std::make_unique<RQuadrix>(0, 0, 100, 0, 0, 100, kNaN, 100, code, code, 0.0, 0.0,
+                                           kSize, kSize);
         } else {
             q = build(envelopes()[c.envelope]);
         }
