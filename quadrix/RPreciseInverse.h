@@ -38,7 +38,8 @@ constexpr double kPreciseShare = 1e-12;
 constexpr double kPlainResidual = 1e150;
 /// Seeds of the precise inverse: cross-lines at s = i / 8, i = 0 to 8.
 constexpr int kSeedColumns = 9;
-/// At most this many seeds (one more after a preimage outside the square), each followed by
+/// At most this many seeds (one more after a preimage outside the square, and then one run
+/// kept in the square when none was found inside it), each followed by
 /// at most kMaxNewtonSteps steps of at most kMaxNewtonHalvings + 1 tries (two side
 /// evaluations each) and, when it settles, the exact check of its answer (two, and two more
 /// at the square's nearest point for an answer just outside it), after the nine cross-lines
@@ -51,7 +52,7 @@ constexpr long kMaxNewtonHalvings = 10;
 /// and taken there when that point meets the goal too.
 constexpr double kBoundarySnap = 1e-9;
 constexpr long kMaxPreciseEvaluations =
-    18 + kMaxPreciseSeeds * (2 * (1 + kMaxNewtonSteps * (kMaxNewtonHalvings + 1)) + 4);
+    18 + (kMaxPreciseSeeds + 1) * (2 * (1 + kMaxNewtonSteps * (kMaxNewtonHalvings + 1)) + 4);
 
 inline bool finite(const RCoord<double>& c) {
     return std::isfinite(c.xval()) && std::isfinite(c.yval());
@@ -214,6 +215,8 @@ public:
 
     /// Iterates from (s, t), at most maxSteps steps of at most maxHalvings halvings each,
     /// until the miss is at most goal; s, t and miss are left at the best point reached.
+    /// With inSquare every step is clipped to the unit square.
+    template <bool inSquare = false>
     QUADRIX_KERNEL_INLINE bool run(double& s, double& t, double& miss, double goal, long maxSteps,
                                    long maxHalvings) {
         Image f = at(s, t);
@@ -256,8 +259,12 @@ public:
             // of it helps either.
             const long halvings = met ? 0 : maxHalvings;
             for (long h = 0; h <= halvings; ++h) {
-                const double ns = s + lambda * ds;
-                const double nt = t + lambda * dt;
+                double ns = s + lambda * ds;
+                double nt = t + lambda * dt;
+                if (inSquare) {
+                    ns = lesser(greater(ns, 0.0), 1.0);
+                    nt = lesser(greater(nt, 0.0), 1.0);
+                }
                 if (ns == s && nt == t) {
                     break;  // the step is below the parameters' resolution
                 }
@@ -425,6 +432,27 @@ RInverseStatus preciseInverse(Sides& sides, const RCoord<double>* h, double px, 
             }
         } else if (!anyBest || miss < bestMiss) {
             anyBest = true;
+            bestS = sv;
+            bestT = tv;
+            bestMiss = miss;
+        }
+    }
+    if (status != RInverseStatus::Inside && haveRoot) {
+        // Beyond the square the mapping's extension can fold back over the square's image,
+        // and Newton's steps may run to a preimage there past one inside. That one is looked
+        // for from the found one's nearest point of the square, every step kept in it.
+        double sv = lesser(greater(rootS, 0.0), 1.0);
+        double tv = lesser(greater(rootT, 0.0), 1.0);
+        double miss = 0.0;
+        ++stats.seeds;
+        bool settled =
+            newton.template run<true>(sv, tv, miss, goal, kMaxNewtonSteps, kMaxNewtonHalvings);
+        if (settled) {
+            miss = newton.exactMiss(sv, tv);
+            settled = miss <= goal;
+        }
+        if (settled) {
+            status = RInverseStatus::Inside;
             bestS = sv;
             bestT = tv;
             bestMiss = miss;

@@ -177,7 +177,9 @@ public:
     void inverseTs(RBoxPoint& p, double& s, double& t);
     /**
      * Envelope parameters (s, t) of p by guarded Newton iteration on the forward mapping,
-     * seeded from the envelope's cross-lines at nine values of s. The goal: the image of
+     * seeded from the envelope's cross-lines at nine values of s (and, where a preimage is
+     * found outside the square first, by one more run kept inside it: the mapping's
+     * extension can fold back over the square's image). The goal: the image of
      * (s, t) within 1e-12 * max(size, |p|) of p in Manhattan distance, where size is the
      * larger extent of the corners' bounding box and |p| the larger of |p.x| and |p.y|.
      * Inside: (s, t) in the unit square (bounds included) and within the goal; an answer

@@ -685,6 +685,29 @@ TEST(RQuadrixInversePrecise, FarPointsOfParallelogramsAnswerTheirTrueParameters)
     }
 }
 
+TEST(RQuadrixInversePrecise, FindsTheInsidePreimageWhereTheExtensionFoldsBack) {
+    // A sound envelope whose mapping, extended past side 0, folds back over the square's
+    // image there: Newton from the nearest cross-line (s = 0) ran to the preimage outside,
+    // (-0.0424, 0.2038), and the next seeds missed the one inside.
+    RQuadrix q(-38.761168511434107, -18.458640373728176, -38.681013211134839, -18.457633229129463,
+               -38.787109625802287, -18.37244701317319, -38.664295701510788, -18.372120082138277, 1,
+               -1, 0, 0, 1, 1);
+    q.getSideHandle(3, 0)->moveabs(-38.72191630187222, -18.460220343670446);
+    q.getSideHandle(2, 0)->moveabs(-38.725636079488218, -18.310876013108938);
+    double vs = -1.0;
+    double vt = -1.0;
+    ASSERT_EQ(q.checkValidity(vs, vt), 0u);
+    const double s0 = 0.0010614762739113506;
+    const double t0 = 0.010583862750316975;
+    RBoxPoint p(s0, 1.0 - t0);
+    q.xform(p);
+    double s = -1.0;
+    double t = -1.0;
+    ASSERT_EQ(q.inverseTsPrecise(p, s, t), RInverseStatus::Inside) << s << ", " << t;
+    EXPECT_NEAR(s, s0, 1e-9);
+    EXPECT_NEAR(t, t0, 1e-9);
+}
+
 TEST(RQuadrixInversePrecise, PointsOnTheBoundaryAreInside) {
     // Newton's answer for a point on a side lies within a rounding of the side, as often
     // outside the square as in it: on a trapezoid the image of (1, 0.27) came back Outside
