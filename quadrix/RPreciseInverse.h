@@ -75,6 +75,11 @@ inline double greater(double a, double b) {
     return b > a || a != a ? b : a;
 }
 
+/// The point of [0, 1] nearest v (0 for a NaN v).
+inline double clampToUnit(double v) {
+    return lesser(greater(v, 0.0), 1.0);
+}
+
 /// The larger extent of the corners' bounding box (a NaN coordinate is passed over).
 inline double envelopeSize(const RCoord<double>* h) {
     double x0 = h[0].xval();
@@ -262,8 +267,8 @@ public:
                 double ns = s + lambda * ds;
                 double nt = t + lambda * dt;
                 if (inSquare) {
-                    ns = lesser(greater(ns, 0.0), 1.0);
-                    nt = lesser(greater(nt, 0.0), 1.0);
+                    ns = clampToUnit(ns);
+                    nt = clampToUnit(nt);
                 }
                 if (ns == s && nt == t) {
                     break;  // the step is below the parameters' resolution
@@ -285,6 +290,17 @@ public:
                 break;
             }
         }
+        return miss <= goal;
+    }
+
+    /// run from (s, t) with the search's bounds, and its answer judged by the exact miss:
+    /// true when that is within goal (miss is then the exact one).
+    template <bool inSquare = false>
+    QUADRIX_KERNEL_INLINE bool settle(double& s, double& t, double& miss, double goal) {
+        if (!run<inSquare>(s, t, miss, goal, kMaxNewtonSteps, kMaxNewtonHalvings)) {
+            return false;
+        }
+        miss = exactMiss(s, t);
         return miss <= goal;
     }
 
@@ -398,14 +414,10 @@ RInverseStatus preciseInverse(Sides& sides, const RCoord<double>* h, double px, 
         }
         double miss = 0.0;
         ++stats.seeds;
-        bool settled = newton.run(sv, tv, miss, goal, kMaxNewtonSteps, kMaxNewtonHalvings);
-        if (settled) {
-            miss = newton.exactMiss(sv, tv);
-            settled = miss <= goal;
-        }
+        const bool settled = newton.settle(sv, tv, miss, goal);
         if (settled && !(inUnitRange(sv) && inUnitRange(tv))) {
-            const double cs = lesser(greater(sv, 0.0), 1.0);
-            const double ct = lesser(greater(tv, 0.0), 1.0);
+            const double cs = clampToUnit(sv);
+            const double ct = clampToUnit(tv);
             if (std::fabs(cs - sv) <= kBoundarySnap && std::fabs(ct - tv) <= kBoundarySnap) {
                 const double m = newton.exactMiss(cs, ct);
                 if (m <= goal) {
@@ -441,17 +453,11 @@ RInverseStatus preciseInverse(Sides& sides, const RCoord<double>* h, double px, 
         // Beyond the square the mapping's extension can fold back over the square's image,
         // and Newton's steps may run to a preimage there past one inside. That one is looked
         // for from the found one's nearest point of the square, every step kept in it.
-        double sv = lesser(greater(rootS, 0.0), 1.0);
-        double tv = lesser(greater(rootT, 0.0), 1.0);
+        double sv = clampToUnit(rootS);
+        double tv = clampToUnit(rootT);
         double miss = 0.0;
         ++stats.seeds;
-        bool settled =
-            newton.template run<true>(sv, tv, miss, goal, kMaxNewtonSteps, kMaxNewtonHalvings);
-        if (settled) {
-            miss = newton.exactMiss(sv, tv);
-            settled = miss <= goal;
-        }
-        if (settled) {
+        if (newton.template settle<true>(sv, tv, miss, goal)) {
             status = RInverseStatus::Inside;
             bestS = sv;
             bestT = tv;
