@@ -152,7 +152,8 @@ inline bool chordEstimate(const RCoord<double>* h, const RCoord<double>& p, doub
  * Sides supplies, for side 3 (side3 true) or side 2: exactAt(side3, s, x, y), the point the
  * forward mapping uses; exactAtD(side3, s, x, y, dx, dy), that point with its derivative;
  * and arcKernel(side3, k), the side's RArcKernel when it is an arc pushing points onto its
- * circle (cheaper, not bit-exact: the answer is judged by exactAt).
+ * circle (cheaper, not bit-exact: the answer is judged by exactAt, or by the kernel's gap).
+ * For s in [0, 1], exactAtD's point must be exactAt's, bit for bit.
  */
 template <class Sides>
 class RNewton {
@@ -163,6 +164,7 @@ public:
         , py_(py) {
         arc3_ = sides.arcKernel(true, kernel3_);
         arc2_ = sides.arcKernel(false, kernel2_);
+        gap_ = greater(arc3_ ? kernel3_.gap : 0.0, arc2_ ? kernel2_.gap : 0.0);
     }
 
     struct Image {
@@ -294,11 +296,24 @@ public:
     }
 
     /// run from (s, t) with the search's bounds, and its answer judged by the exact miss:
-    /// true when that is within goal (miss is then the exact one).
+    /// true when that is within goal. Inside the unit square, where the arc kernels' points
+    /// lie within their gap of the exact ones, an iteration's miss below the goal by more
+    /// than that bound is within it exactly too, and the exact sides are not evaluated
+    /// again (miss stays the iteration's); otherwise miss is the exact one.
     template <bool inSquare = false>
     QUADRIX_KERNEL_INLINE bool settle(double& s, double& t, double& miss, double goal) {
         if (!run<inSquare>(s, t, miss, goal, kMaxNewtonSteps, kMaxNewtonHalvings)) {
             return false;
+        }
+        if (inUnitRange(s) && inUnitRange(t)) {
+            // Per coordinate the blend (1 - t) b + t a moves by at most the larger gap, plus
+            // a rounding of the sum, whose magnitude is at most |p| + miss; doubled, and the
+            // goal shrunk by a few roundings of the miss's own sums.
+            constexpr double eps = std::numeric_limits<double>::epsilon();
+            const double moved = 2.0 * gap_ + 2.0 * eps * (std::fabs(px_) + std::fabs(py_) + miss);
+            if (miss + 2.0 * moved <= goal * (1.0 - 8.0 * eps)) {
+                return true;
+            }
         }
         miss = exactMiss(s, t);
         return miss <= goal;
@@ -315,6 +330,7 @@ private:
     quadrix_kernel::RArcKernel kernel2_{};
     bool arc3_;
     bool arc2_;
+    double gap_;  // the larger of the arc kernels' gaps, 0 where a side is evaluated exactly
 };
 
 /**

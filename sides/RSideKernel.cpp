@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 
 #include "geometry/RGeomUtil.h"
 #include "geometry/RTolerances.h"
@@ -19,6 +20,42 @@ using quadrix_tol::kSideZero;
 double orient(const RCoord<double>& a, const RCoord<double>& b, const RCoord<double>& c) {
     return (b.xval() - a.xval()) * (c.yval() - a.yval()) -
            (b.yval() - a.yval()) * (c.xval() - a.xval());
+}
+
+/**
+ * How far, for t in [0, 1], a coordinate of the kernel's point can lie from RArcGeom::at's:
+ * the two take the same chord point P1 and offset O = P1 - M, and differ in how they reach
+ * the root of g = r^2 - |O|^2 (|O|^2 against the rounded |O| squared again: 3 roundings of
+ * |O|^2, and one of g each) and in how the push is scaled (the unit vector kept, against a
+ * division by its length: a few roundings of the push, at most sqrt(r^2) + toCentre long).
+ * The roots then differ by the difference of g over the root's least value, which over
+ * [0, 1] lies at an end, as |O|^2 is convex in t and greatest there. Every rounding is
+ * counted as a full DBL_EPSILON, twice the unit roundoff, and the products by the blend's
+ * weights and the final sums are counted too. Infinity where the root can come near 0.
+ */
+double kernelGap(const RArcKernel& k) {
+    constexpr double eps = std::numeric_limits<double>::epsilon();
+    const double oAtStart = std::hypot(k.sx - k.mx, k.sy - k.my);
+    const double oAtEnd = std::hypot(k.sx + k.cx - k.mx, k.sy + k.cy - k.my);
+    // Every input's magnitude bounds the rounding of the chord point and of its offset.
+    const double inputs = std::fmax(std::fabs(k.sx), std::fabs(k.sy)) +
+                          std::fmax(std::fabs(k.cx), std::fabs(k.cy)) +
+                          std::fmax(std::fabs(k.mx), std::fabs(k.my));
+    const double oMax = std::fmax(oAtStart, oAtEnd) + 8.0 * eps * inputs;
+    const double qMax = oMax * oMax * (1.0 + 4.0 * eps);
+    const double gMin = k.r2 - qMax - 4.0 * eps * (k.r2 + qMax);
+    const double rootMax = std::sqrt(k.r2) * (1.0 + 2.0 * eps);
+    if (!(gMin > 0.0) || !std::isfinite(gMin + rootMax + inputs)) {
+        return std::numeric_limits<double>::infinity();
+    }
+    const double rootMin = std::sqrt(gMin) * (1.0 - 2.0 * eps);
+    const double gDiff = 4.0 * eps * (qMax + k.r2);
+    const double rootDiff = gDiff / rootMin + 2.0 * eps * rootMax;
+    const double push = rootMax + std::fabs(k.toCentre);
+    const double point = std::fmax(std::fabs(k.sx), std::fabs(k.sy)) +
+                         std::fmax(std::fabs(k.cx), std::fabs(k.cy)) + push;
+    const double gap = rootDiff + 4.0 * eps * push + 2.0 * eps * point;
+    return std::isfinite(gap) ? gap : std::numeric_limits<double>::infinity();
 }
 
 }  // namespace
@@ -111,6 +148,7 @@ bool RArcGeom::kernel(RArcKernel& k) const {
     k.r2 = r2;
     k.toCentre = toCentre;
     k.flip = flipSign(1.0);
+    k.gap = kernelGap(k);
     return std::isfinite(k.ux) && std::isfinite(k.uy);
 }
 

@@ -53,6 +53,11 @@ struct RArcKernel {
     double r2;        // radius squared
     double toCentre;  // chord middle to centre
     double flip;      // -1 for a middle handle beyond the centre, else 1
+    // For t in [0, 1]: each coordinate of at(t)'s point lies within gap of RArcGeom::at(t)'s,
+    // and so does the point times any weight in [0, 1] after rounding (infinity where no
+    // such bound is known, as near a half circle's ends, where the root's slope is
+    // unbounded).
+    double gap;
 
     /// The point for t and its derivative by t.
     QUADRIX_KERNEL_INLINE void at(double t, double& x, double& y, double& dx, double& dy) const {
