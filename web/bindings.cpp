@@ -467,6 +467,9 @@ public:
         bent_.clear();
         bentCounts_.assign(curves_.size(), 0);
         int limited = 0;
+        // One snapshot of the envelope for the whole frame: the same segments as
+        // deformBezierCurve on the envelope, without taking the snapshot once per subpath.
+        const quadrix::Mapper mapper(q_);
         for (std::size_t i = 0; i < curves_.size(); ++i) {
             if (curves_[i].getSegments().length() == 0) {
                 RBoxPoint p(srcStarts_[2 * i], srcStarts_[2 * i + 1]);
@@ -476,7 +479,7 @@ public:
                 continue;
             }
             out_.getSegments().empty();
-            const int rc = deformBezierCurve(q_, curves_[i], tol, out_);
+            const int rc = mapper.deform(curves_[i], tol, out_);
             if (rc < 0) {
                 return -1;
             }
