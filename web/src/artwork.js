@@ -6,10 +6,12 @@
 // element's transform list (the DOM's own parsing), display and visibility, and the shapes
 // path, rect, circle, ellipse, line, polyline and polygon. Path data goes through
 // svg-pathdata (absolute commands, smooth forms written out); lengths and point lists through
-// the SVG DOM. Content the page does not bend (text, images, use, foreign content) is left
-// as it is and reported.
+// the SVG DOM. Each drawn <use> is first expanded into a copy of what it shows (clones.js).
+// Content the page does not bend (text, images, foreign content) is left as it is and
+// reported.
 
 import { SVGPathData, SVGPathDataTransformer } from 'svg-pathdata';
+import { expandUses } from './clones.js';
 
 export const SVG_NS = 'http://www.w3.org/2000/svg';
 
@@ -517,8 +519,9 @@ export function envelopeBox(bounds) {
 /**
  * Reads an SVG document. Returns { doc, root, shapes, bounds, box, tolerance, warnings,
  * segmentCount }; each shape is { el, kind, toRoot, counts, subpaths, bounds }, its subpaths
- * cut for the tool's default tolerance. Throws ArtworkError for text that is not SVG or for
- * malformed path data (naming the element).
+ * cut for the tool's default tolerance. Throws ArtworkError for text that is not SVG, for a
+ * <use> reference that recurses or copies too much, or for malformed path data (naming the
+ * element).
  */
 export function readSvg(text, name = 'the file') {
   const doc = new DOMParser().parseFromString(text, 'image/svg+xml');
@@ -534,6 +537,10 @@ export function readSvg(text, name = 'the file') {
   const warnings = [];
   const shapes = [];
   const where = (el) => `<${el.localName}${el.id ? ` id="${el.id}"` : ''}>`;
+  expandUses(doc, {
+    warn: (el, text) => warnings.push(`${where(el)}: ${text}`),
+    refuse: (el, text) => new ArtworkError(`${name}: ${where(el)}: ${text}`),
+  });
 
   const walk = (el, toRoot, visible, holder) => {
     if (el.namespaceURI !== SVG_NS) return;
@@ -583,7 +590,7 @@ export function readSvg(text, name = 'the file') {
     if (!shown) return;
     if (kind === 'text') warnings.push(`${where(el)}: left as it is: text is not bent`);
     else if (kind === 'image') warnings.push(`${where(el)}: left as it is: a raster image is not bent`);
-    else if (kind === 'use') warnings.push(`${where(el)}: left as it is: the editor does not bend <use> copies`);
+    else if (kind === 'use') return; // one that could not be expanded, reported then
     else warnings.push(`${where(el)}: left as it is: its content is not bent`);
   };
   walk(root, [1, 0, 0, 1, 0, 0], true, true);

@@ -141,12 +141,19 @@ export class LiveArtwork {
       if (!a.namespaceURI && !ROOT_PLACEMENT.has(a.localName)) this.group.setAttribute(a.name, a.value);
     }
     for (const child of Array.from(art.root.childNodes)) this.group.append(document.importNode(child, true));
-    // A relative image address names a file beside the drawing, which the page cannot reach:
-    // the live copy leaves it out (the export keeps it).
+    // A relative image address names a file beside the drawing, which the page cannot reach,
+    // and so does a clone of another file's element (a use left unexpanded): the live copy
+    // leaves them out (the export keeps them).
     for (const img of Array.from(this.group.querySelectorAll('image, feImage'))) {
       for (const name of ['href', 'xlink:href']) {
         const v = img.getAttribute(name);
         if (v !== null && !/^(data|blob|https?):/i.test(v.trim())) img.removeAttribute(name);
+      }
+    }
+    for (const use of Array.from(this.group.querySelectorAll('use'))) {
+      for (const name of ['href', 'xlink:href']) {
+        const v = use.getAttribute(name);
+        if (v !== null && !v.trim().startsWith('#')) use.removeAttribute(name);
       }
     }
     this.elements = [];

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The envelope editor in Debian's chromium: open a sample, drag a handle, compare the bend
 // with quadrix-warp's for the same stored envelope, undo and redo, store and load records,
-// switch side kinds, export, and refuse bad input without losing what is open.
+// switch side kinds, export, refuse bad input without losing what is open, and bend clones.
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -355,6 +355,96 @@ describe('the envelope editor', () => {
   });
 
   it('raised no error in the page', () => {
+    assert.deepEqual(page.errors, []);
+  });
+});
+
+// Clones of a path, of a turned group holding a clone, and of a symbol placed through its
+// viewBox at a given size and at its own width; a clone of a drawn path; one of a missing
+// id. Numbers exact in single precision, as the page's DOM holds transforms.
+const CLONES = `<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"
+     width="240" height="120" viewBox="0 0 240 120">
+  <defs>
+    <path id="leaf" d="M 0 0 C 10 -12 30 -12 40 0 C 30 12 10 12 0 0 Z" fill="green"/>
+    <g id="pair" transform="matrix(0.75 0.5 -0.5 0.75 10 -5)">
+      <rect width="30" height="20" rx="4"/>
+      <use href="#leaf" x="5" y="30"/>
+    </g>
+    <symbol id="badge" viewBox="0 0 10 10" width="20" preserveAspectRatio="xMaxYMid meet">
+      <circle cx="5" cy="5" r="4"/>
+      <polygon points="5,1 9,9 1,9"/>
+    </symbol>
+  </defs>
+  <path id="stem" d="M 10 100 L 230 100" stroke="black"/>
+  <use id="leaf-copy" href="#leaf" x="20" y="20"/>
+  <use xlink:href="#pair" transform="translate(90 10) scale(0.75)"/>
+  <use href="#badge" x="170" y="10" width="60" height="30"/>
+  <use href="#badge" height="40" transform="translate(200 50)"/>
+  <use href="#stem" y="8"/>
+  <use href="#nowhere"/>
+</svg>
+`;
+
+const svgOf = (body) => `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">${body}</svg>`;
+// Groups g0 ... g{n-1}, each holding count uses of the next, the last a path; one use of g0.
+const chainOf = (n, count) => svgOf(`<defs>${Array.from({ length: n }, (_, k) => `<g id="g${k}">${
+  `<use href="#g${k + 1}"/>`.repeat(count)}</g>`).join('')}<path id="g${n}" d="M 0 0 L 9 9"/></defs><use href="#g0"/>`);
+
+describe('clones in the editor', () => {
+  const file = path.join(artifacts, 'clones.svg');
+
+  it('bends each <use> of a path, a group and a symbol as the tool bends its copy', async () => {
+    writeFileSync(file, CLONES);
+    await (await page.$('#open-svg')).uploadFile(file);
+    await page.waitForFunction(() => window.quadrixEditor.message().text.startsWith('Opened clones.svg'));
+    assert.match((await message()).text,
+      /: 9 shapes, .* 1 element\(s\) left as they are: <use>: left as it is: no element has the id "nowhere"$/);
+    await settle();
+    // Fitted to the copies' bounds exactly as the tool fits them: the same record.
+    toolBend(file, null, 'tool-clones-default');
+    assert.deepEqual(await record(), readFileSync(path.join(artifacts, 'tool-clones-default.qdx')));
+
+    const st = await editorState();
+    await dragScreen(await screenOf(...st.middles[3][0]), [30, -40]);
+    await page.screenshot({ path: path.join(artifacts, 'clones-after-drag.png') });
+    const stored = path.join(artifacts, 'clones.qdx');
+    writeFileSync(stored, await record());
+    const toolText = toolBend(file, stored, 'tool-clones');
+    const text = await hooks(() => window.quadrixEditor.exportText());
+    // The same paths in the same order (the unbent leaf in defs among them), bent alike.
+    const e = await deviation(await pathsOf(text), await pathsOf(toolText));
+    assert.equal(e.count, 10);
+    const tol = await hooks(() => window.quadrixEditor.tolerance());
+    assert.ok(e.worst <= 1.5 * tol, `exported bend ${e.worst} from the tool's (tolerance ${tol})`);
+    // The copies as the tool writes them: each element's name, id and transform.
+    const elements = (t) => page.evaluate((x) => Array.from(new DOMParser().parseFromString(x, 'image/svg+xml')
+      .getElementsByTagName('*')).map((el) => `${el.localName}#${el.id} ${el.getAttribute('transform') ?? ''}`), t);
+    const mine = await elements(text);
+    assert.deepEqual(mine, await elements(toolText));
+    assert.ok(mine.includes('g#leaf-copy translate(20 20)') && mine.includes('g# matrix(3 0 0 3 30 0)'), mine.join('\n'));
+  });
+
+  it('refuses a reference that recurses or copies too much, as the tool does, keeping what is open', async () => {
+    const before = await record();
+    const shapes = (await hooks(() => window.quadrixEditor.livePaths())).length;
+    const cases = [
+      [svgOf('<g id="loop"><path d="M 0 0 L 9 9"/><use href="#loop"/></g>'), 'refers to "loop", which holds it: the reference recurses'],
+      [svgOf('<defs><g id="a"><use href="#b"/></g><g id="b"><use href="#a"/></g></defs><use href="#a"/>'),
+        'refers to "a" within a copy of itself: the reference recurses'],
+      [chainOf(40, 1), 'references nest more than 32 deep'],
+      [chainOf(8, 10), 'references expand past 200'],
+    ];
+    for (const [svg, why] of cases) {
+      const ok = await hooks((t) => window.quadrixEditor.openSvg(t, 'refs.svg'), svg);
+      const m = await message();
+      assert.ok(!ok && m.error, m.text);
+      assert.ok(m.text.startsWith('Cannot open refs.svg: refs.svg: <use>: ') && m.text.includes(why), m.text);
+      assert.deepEqual(await record(), before);
+      assert.equal((await hooks(() => window.quadrixEditor.livePaths())).length, shapes);
+      const input = path.join(artifacts, 'refs.svg');
+      writeFileSync(input, svg);
+      assert.throws(() => toolBend(input, null, 'tool-refs'), (err) => String(err.stderr).includes(why));
+    }
     assert.deepEqual(page.errors, []);
   });
 });
