@@ -465,6 +465,7 @@ private:
             return;
         }
         const double extent = c.extent();
+        turns_ = turnsBack(c);
         step_ = kStepShare * (sourceSize_ > 0 && std::isfinite(sourceSize_) ? sourceSize_ : extent);
         tiny_ = 1e-12 * extent;
         budget_ = kPieceBudget;
@@ -690,22 +691,25 @@ private:
     /// is not positive (the step would run away; v then stays).
     static void project(const Poly& c, const Pt* s, double* v) {
         for (int i = 1; i <= kSamples; ++i) {
-            double w = v[i];
-            const double ox = ((c.x3 * w + c.x2) * w + c.x1) * w + c.x0 - s[i].x;
-            const double oy = ((c.y3 * w + c.y2) * w + c.y1) * w + c.y0 - s[i].y;
-            const double dx = (3.0 * c.x3 * w + 2.0 * c.x2) * w + c.x1;
-            const double dy = (3.0 * c.y3 * w + 2.0 * c.y2) * w + c.y1;
-            const double ddx = 6.0 * c.x3 * w + 2.0 * c.x2;
-            const double ddy = 6.0 * c.y3 * w + 2.0 * c.y2;
-            const double f = ox * dx + oy * dy;
-            const double fp = dx * dx + dy * dy + ox * ddx + oy * ddy;
-            // The quotient is taken in every case and then chosen: the loop has no branches.
-            const double q = f / fp;
-            double step = fp > 0 ? q : 0.0;
-            step = step > 0.1 ? 0.1 : (step < -0.1 ? -0.1 : step);
-            w -= step;
-            v[i] = w < 0 ? 0 : (w > 1 ? 1 : w);
+            v[i] = projected(c, s[i], v[i]);
         }
+    }
+    /// One such step for the point p from the parameter w: the new parameter, in [0, 1].
+    static double projected(const Poly& c, Pt p, double w) {
+        const double ox = ((c.x3 * w + c.x2) * w + c.x1) * w + c.x0 - p.x;
+        const double oy = ((c.y3 * w + c.y2) * w + c.y1) * w + c.y0 - p.y;
+        const double dx = (3.0 * c.x3 * w + 2.0 * c.x2) * w + c.x1;
+        const double dy = (3.0 * c.y3 * w + 2.0 * c.y2) * w + c.y1;
+        const double ddx = 6.0 * c.x3 * w + 2.0 * c.x2;
+        const double ddy = 6.0 * c.y3 * w + 2.0 * c.y2;
+        const double f = ox * dx + oy * dy;
+        const double fp = dx * dx + dy * dy + ox * ddx + oy * ddy;
+        // The quotient is taken in every case and then chosen: the loop has no branches.
+        const double q = f / fp;
+        double step = fp > 0 ? q : 0.0;
+        step = step > 0.1 ? 0.1 : (step < -0.1 ? -0.1 : step);
+        w -= step;
+        return w < 0 ? 0 : (w > 1 ? 1 : w);
     }
 
     /**
@@ -927,6 +931,113 @@ private:
         return true;
     }
 
+    /// Whether the segment's travel can turn back: two of its control polygon's legs point
+    /// more than a right angle apart (the hull of its derivative holds opposite directions).
+    /// Only then can a piece hold a tip.
+    static bool turnsBack(const Cubic& c) {
+        const Pt legs[3] = {c.p[1] - c.p[0], c.p[2] - c.p[1], c.p[3] - c.p[2]};
+        return opposed(legs);
+    }
+    /// turnsBack for the piece of c from u0 to u1: its legs are the derivative's blossoms.
+    static bool turnsBack(const Cubic& c, double u0, double u1) {
+        const Pt l0 = c.p[1] - c.p[0];
+        const Pt l1 = c.p[2] - c.p[1];
+        const Pt l2 = c.p[3] - c.p[2];
+        auto blossom = [&](double x, double y) {
+            return l0 * ((1.0 - x) * (1.0 - y)) + l1 * ((1.0 - x) * y + x * (1.0 - y)) +
+                   l2 * (x * y);
+        };
+        const Pt legs[3] = {blossom(u0, u0), blossom(u0, u1), blossom(u1, u1)};
+        return opposed(legs);
+    }
+    static bool opposed(const Pt* legs) {
+        for (int i = 0; i < 3; ++i) {
+            for (int j = i + 1; j < 3; ++j) {
+                if (dot(legs[i], legs[j]) < -1e-9 * norm(legs[i]) * norm(legs[j])) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    /**
+     * The images of the piece's tips, into tip (at most kLast): wherever the source's travel
+     * turns back between two neighbouring samples u[i] and u[i + 1] (its derivatives there
+     * more than a right angle apart), the point between them farthest along the travel at
+     * u[i], where the derivative turns perpendicular to it. The samples straddle such a tip
+     * and see only its flanks: an out-and-back segment's turning point can lie well past
+     * both. Returns the count, or -1 where a tip's image is not finite.
+     */
+    int tips(const Cubic& c, const double* u, Pt* tip) const {
+        int n = 0;
+        Pt src[kLast];
+        for (int i = 0; i < kLast; ++i) {
+            const Pt w = c.d1(u[i]);
+            if (!(dot(w, c.d1(u[i + 1])) < 0)) {
+                continue;
+            }
+            // dot(c'(x), w) is positive at u[i] and negative at u[i + 1]: halved down to
+            // a 2^-40 share of the interval.
+            double lo = u[i];
+            double hi = u[i + 1];
+            for (int k = 0; k < 40; ++k) {
+                const double mid = 0.5 * (lo + hi);
+                if (dot(c.d1(mid), w) > 0) {
+                    lo = mid;
+                } else {
+                    hi = mid;
+                }
+            }
+            src[n++] = c.at(0.5 * (lo + hi));
+        }
+        for (int i = 0; i < n; ++i) {
+            tip[i] = map(src[i]);
+            if (!finite(tip[i])) {
+                return -1;
+            }
+        }
+        return n;
+    }
+
+    /// Whether every tip lies within the aim of the straight piece from a to b (q null) or
+    /// of the cubic q: its nearest point found from the closest of 33 even parameters by
+    /// the fit's projection steps.
+    bool tipsNear(const Pt* tip, int n, Pt a, Pt b, const Pt* q) const {
+        if (n < 0) {
+            return false;
+        }
+        for (int i = 0; i < n; ++i) {
+            if (q == nullptr) {
+                if (!(segmentDistance(tip[i], a, b) <= aim_)) {
+                    return false;
+                }
+                continue;
+            }
+            const Poly poly(Cubic{{q[0], q[1], q[2], q[3]}});
+            constexpr int kSteps = 32;
+            double w = 0;
+            double d = HUGE_VAL;
+            for (int k = 0; k <= kSteps; ++k) {
+                const double x = static_cast<double>(k) / kSteps;
+                const double e = norm(poly.at(x) - tip[i]);
+                if (e < d) {
+                    d = e;
+                    w = x;
+                }
+            }
+            for (int k = 0; k < 8 && !(d <= aim_); ++k) {
+                w = projected(poly, tip[i], w);
+                const double e = norm(poly.at(w) - tip[i]);
+                d = e < d ? e : d;
+            }
+            if (!(d <= aim_)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     /**
      * Checks the piece from a to b, emitting it or splitting it at its middle. parentU and
      * parentS, when given, are the parameters and images of the samples of the piece this
@@ -994,24 +1105,35 @@ private:
         bends(s, edge, bulge, bend);
         const bool gap = jumps(edge);
         const double lineErr = gap ? HUGE_VAL : lineError(s, bend);
+        // Where the segment turns back, the images of the piece's tips, found when a
+        // candidate first needs them: each must lie within the aim of what is emitted.
+        Pt tip[kLast];
+        int tipCount = turns_ && turnsBack(c, a.u, b.u) ? -2 : 0;  // -2: not yet found
+        auto tipsFit = [&](const Pt* q) {
+            if (tipCount == -2) {
+                tipCount = tips(c, u, tip);
+            }
+            return tipCount == 0 || tipsNear(tip, tipCount, a.img, b.img, q);
+        };
         if (points_ != nullptr) {
-            if (lineErr <= aim_ || last) {
-                limited_ = limited_ || !(lineErr <= aim_);
+            const bool fits = lineErr <= aim_ && tipsFit(nullptr);
+            if (fits || last) {
+                limited_ = limited_ || !fits;
                 emitLine(k, a.u, b.u, a.img, b.img);
                 return;
             }
         } else {
-            if (lineErr <= straight_) {
+            if (lineErr <= straight_ && tipsFit(nullptr)) {
                 emitLine(k, a.u, b.u, a.img, b.img);
                 return;
             }
             Pt q[4] = {a.img, a.img, b.img, b.img};
             const double fitErr = gap ? HUGE_VAL : fit(a, b, du, s, edge, bulge, q);
-            if (fitErr <= aim_) {
+            if (fitErr <= aim_ && tipsFit(q)) {
                 emitCurve(k, a.u, b.u, q);
                 return;
             }
-            if (lineErr <= aim_) {
+            if (lineErr <= aim_ && tipsFit(nullptr)) {
                 emitLine(k, a.u, b.u, a.img, b.img);
                 return;
             }
@@ -1050,6 +1172,7 @@ private:
     double tiny_ = 0;
     int budget_ = 0;
     bool limited_ = false;
+    bool turns_ = false;  // the segment being fitted can turn back (turnsBack)
     bool bilinear_ = false;
     bool finiteHandles_ = true;
     Bilinear form_{};

@@ -832,6 +832,46 @@ TEST(RBezierFlatten, PolylineWithinTolOfTheImageBothWays) {
     }
 }
 
+// A segment whose travel turns back (out and back along a line, or round a hairpin) has its
+// tip between two of the fitter's samples: the image's tip must still lie within tol of what
+// is emitted, as pieces and as a polyline.
+TEST(RBezierDeformAccuracy, ASegmentThatTurnsBackKeepsItsTipWithinTol) {
+    const Envelope leaning{"leaning", {0, 0}, {100, 0}, {-10, 100}, {80, 90}, 0, 0, {}, {}};
+    const Envelope widening{"widening", {0, 0}, {100, 0}, {-10, 100}, {110, 110}, 0, 0, {}, {}};
+    struct Case {
+        Envelope e;
+        RBezier segment;
+        double tol;
+    } const cases[] = {
+        {leaning, cubic({60, 90}, {60, 90}, {50, 80}, {60, 90}), 0.008},
+        {widening, cubic({20, 30}, {40, 40}, {20, 30}, {20, 30}), 0.06},
+        {envelopes()[1], cubic({60, 90}, {60, 90}, {50, 80}, {60, 90}), 0.008},
+        {envelopes()[4], cubic({20, 50}, {95, 44}, {95, 56}, {20, 50}), 0.01},
+    };
+    for (const Case& c : cases) {
+        auto q = build(c.e);
+        const std::vector<RBezier> in{c.segment};
+        const std::vector<Trace> images = imagesOf(*q, in);
+        char trace[160];
+        std::snprintf(trace, sizeof trace, "(%g, %g) to (%g, %g) through %s, tol %g",
+                      c.segment[0].xval(), c.segment[0].yval(), c.segment[2].xval(),
+                      c.segment[2].yval(), c.e.name, c.tol);
+        SCOPED_TRACE(trace);
+        const Deformed d = deform(*q, in, c.tol);
+        EXPECT_EQ(d.result, 0);
+        EXPECT_LE(deviation(*q, images, d, c.tol), c.tol);
+        std::vector<RCoord<double>> points;
+        std::vector<RDeformSpan> spans;
+        EXPECT_EQ(flattenBezierCurve(*q, curveOf(in), c.tol, points, &spans), 0);
+        Deformed edges{0, {}, {}};
+        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+            edges.pieces.push_back(line(pt(points[i]), pt(points[i + 1])));
+            edges.spans.push_back(spans[i]);
+        }
+        EXPECT_LE(deviation(*q, images, edges, c.tol), c.tol);
+    }
+}
+
 TEST(RBezierFlatten, StraightImagesGiveOneEdgeAndGapsAConnectingEdge) {
     auto q = build(envelopes()[1]);
     const std::vector<RBezier> in = {line({30, 10}, {30, 90}), line({30, 90}, {60, 90}),
