@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -393,8 +394,10 @@ public:
                     addSpan(static_cast<int>(k), 0.0, 0.0);
                 }
             }
+            // A segment that starts where the last one ended, to the bit, starts at its image.
+            const bool joined = k > 0 && sameBits(c.p[0], previousEnd);
             previousEnd = c.p[3];
-            segment(static_cast<int>(k), c);
+            segment(static_cast<int>(k), c, joined ? &endImage_ : nullptr);
         }
         return limited_ ? 1 : 0;
     }
@@ -456,9 +459,13 @@ private:
         addSpan(k, u0, u1);
     }
 
-    void segment(int k, const Cubic& c) {
-        End a{0.0, map(c.p[0]), {0, 0}, 0, {0, 0}, 0};
+    static bool sameBits(Pt a, Pt b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+    /// Fits segment k, whose start's image is *startImage when given (else mapped here).
+    void segment(int k, const Cubic& c, const Pt* startImage) {
+        End a{0.0, startImage != nullptr ? *startImage : map(c.p[0]), {0, 0}, 0, {0, 0}, 0};
         End b{1.0, map(c.p[3]), {0, 0}, 0, {0, 0}, 0};
+        endImage_ = b.img;
         if (!finiteHandles_ || !c.isFinite() || !finite(a.img) || !finite(b.img)) {
             limited_ = true;
             emitLine(k, 0.0, 1.0, a.img, b.img);
@@ -1173,6 +1180,7 @@ private:
     int budget_ = 0;
     bool limited_ = false;
     bool turns_ = false;  // the segment being fitted can turn back (turnsBack)
+    Pt endImage_{0, 0};   // the image of the last fitted segment's end
     bool bilinear_ = false;
     bool finiteHandles_ = true;
     Bilinear form_{};
