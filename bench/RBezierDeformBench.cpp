@@ -11,6 +11,7 @@
 #include "deform/RBezierDeform.h"
 #include "geometry/RBezier.h"
 #include "geometry/RBezierCurve.h"
+#include "quadrix/Mapper.h"
 #include "quadrix/RQuadrix.h"
 
 #include <benchmark/benchmark.h>
@@ -263,6 +264,28 @@ void BM_DeformBezierCurve(benchmark::State& state) {
 BENCHMARK(BM_DeformBezierCurve)
     ->ArgNames({"envelope", "tol_exp"})
     ->ArgsProduct({{kBilinear, kArcs, kGeneral2, kGeneral6, kSkewed}, {2, 3, 4, 5}});
+
+/// Mapper::deform into a vector the host keeps between calls, as a live view does: the same
+/// segments as deformBezierCurve, from a snapshot taken once, with no allocation per segment.
+void BM_MapperDeformIntoVector(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const double tol = tolFor(3);
+    RQuadrix q = envelope(kind);
+    const quadrix::Mapper mapper(q);
+    RBezierCurve in;
+    for (const RBezier& b : outline()) {
+        in.getSegments().add(b);
+    }
+    std::vector<quadrix::Cubic> out;
+    for (auto _ : state) {
+        out.clear();
+        benchmark::DoNotOptimize(mapper.deform(in, tol, out));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(in.getSegments().length()));
+    state.counters["out_segments"] = static_cast<double>(out.size());
+    state.SetLabel(label(kind));
+}
+BENCHMARK(BM_MapperDeformIntoVector)->ArgName("envelope")->DenseRange(kBilinear, kSkewed);
 
 /// The reference in the same run: the uniform subdivision that meets the same tolerance,
 /// its piece counts known beforehand, each piece's control points mapped.

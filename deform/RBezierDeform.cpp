@@ -19,33 +19,36 @@ int deformBezierCurve(RQuadrix& quadrix, const RBezierCurve& in, double tol, RBe
                       std::vector<RDeformSpan>* spans) {
     quadrix::MapperSnapshot snapshot;
     RQuadrixKernels::takeSnapshot(quadrix, snapshot);
-    return rbezier_map::fitSnapshot(snapshot, in, tol, &out, nullptr, spans);
+    return rbezier_map::fitSnapshot(snapshot, in, tol, &out, nullptr, nullptr, spans);
 }
 
 int flattenBezierCurve(RQuadrix& quadrix, const RBezierCurve& in, double tol,
                        std::vector<RCoord<double>>& out, std::vector<RDeformSpan>* spans) {
     quadrix::MapperSnapshot snapshot;
     RQuadrixKernels::takeSnapshot(quadrix, snapshot);
-    return rbezier_map::fitSnapshot(snapshot, in, tol, nullptr, &out, spans);
+    return rbezier_map::fitSnapshot(snapshot, in, tol, nullptr, nullptr, &out, spans);
 }
 
 namespace rbezier_map {
 
 int fitSnapshot(const quadrix::MapperSnapshot& m, const RBezierCurve& in, double tol,
-                RBezierCurve* curve, std::vector<RCoord<double>>* points,
-                std::vector<RDeformSpan>* spans) {
+                RBezierCurve* curve, std::vector<quadrix::Cubic>* cubics,
+                std::vector<RCoord<double>>* points, std::vector<RDeformSpan>* spans) {
     if (quadrix::avx2Available()) {
-        return fitSnapshotAvx2(m, in, tol, curve, points, spans);
+        return fitSnapshotAvx2(m, in, tol, curve, cubics, points, spans);
     }
-    return fitSnapshotPortable(m, in, tol, curve, points, spans);
+    return fitSnapshotPortable(m, in, tol, curve, cubics, points, spans);
 }
 
 int fitSnapshotPortable(const quadrix::MapperSnapshot& m, const RBezierCurve& in, double tol,
-                        RBezierCurve* curve, std::vector<RCoord<double>>* points,
-                        std::vector<RDeformSpan>* spans) {
+                        RBezierCurve* curve, std::vector<quadrix::Cubic>* cubics,
+                        std::vector<RCoord<double>>* points, std::vector<RDeformSpan>* spans) {
     const SnapshotMap map{m};
     if (points != nullptr) {
         return flattenMappedCurve(map, map.sourceSize(), in, tol, *points, spans);
+    }
+    if (curve == nullptr) {
+        return fitMappedCurve(map, map.sourceSize(), in, tol, *cubics, spans);
     }
     return fitMappedCurve(map, map.sourceSize(), in, tol, *curve, spans);
 }
@@ -53,9 +56,9 @@ int fitSnapshotPortable(const quadrix::MapperSnapshot& m, const RBezierCurve& in
 #if !(defined(__x86_64__) && defined(__GNUC__))
 // No AVX2 build here: avx2Available() is false, and this is never reached.
 int fitSnapshotAvx2(const quadrix::MapperSnapshot& m, const RBezierCurve& in, double tol,
-                    RBezierCurve* curve, std::vector<RCoord<double>>* points,
-                    std::vector<RDeformSpan>* spans) {
-    return fitSnapshotPortable(m, in, tol, curve, points, spans);
+                    RBezierCurve* curve, std::vector<quadrix::Cubic>* cubics,
+                    std::vector<RCoord<double>>* points, std::vector<RDeformSpan>* spans) {
+    return fitSnapshotPortable(m, in, tol, curve, cubics, points, spans);
 }
 #endif
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "deform/RBezierDeform.h"
+#include "geometry/Point.h"
 #include "geometry/RBezier.h"
 #include "geometry/RBezierCurve.h"
 #include "geometry/RCoord.h"
@@ -351,10 +352,13 @@ inline constexpr Reparam kReparams[] = {reparam(-0.06), reparam(0.06), reparam(-
 template <class Map>
 class Fitter {
 public:
+    /// Appends to curve, else to cubics, the pieces; to points, when given, a polyline.
     Fitter(const Map& map, double size, double tol, RBezierCurve* curve,
-           std::vector<RCoord<double>>* points, std::vector<RDeformSpan>* spans)
+           std::vector<quadrix::Cubic>* cubics, std::vector<RCoord<double>>* points,
+           std::vector<RDeformSpan>* spans)
         : map_(map)
         , curve_(curve)
+        , cubics_(cubics)
         , points_(points)
         , spans_(spans)
         , aim_(tol * kAim)
@@ -379,6 +383,9 @@ public:
         }
         if (points_ != nullptr) {
             grow(*points_, n + 1);
+        }
+        if (cubics_ != nullptr) {
+            grow(*cubics_, n);
         }
         Pt previousEnd = {0, 0};
         for (unsigned k = 0; k < n; ++k) {
@@ -447,16 +454,25 @@ private:
             points_->push_back(toCoord(b));
         } else {
             const Pt d = b - a;
-            curve_->getSegments().add(RBezier(toCoord(a), toCoord(a + d * (1.0 / 3.0)),
-                                              toCoord(b - d * (1.0 / 3.0)), toCoord(b)));
+            const Pt q[4] = {a, a + d * (1.0 / 3.0), b - d * (1.0 / 3.0), b};
+            appendCubic(q);
         }
         addSpan(k, u0, u1);
     }
 
     void emitCurve(int k, double u0, double u1, const Pt* q) {
-        curve_->getSegments().add(
-            RBezier(toCoord(q[0]), toCoord(q[1]), toCoord(q[2]), toCoord(q[3])));
+        appendCubic(q);
         addSpan(k, u0, u1);
+    }
+
+    void appendCubic(const Pt* q) {
+        if (cubics_ != nullptr) {
+            cubics_->push_back(
+                {{{q[0].x, q[0].y}, {q[1].x, q[1].y}, {q[2].x, q[2].y}, {q[3].x, q[3].y}}});
+        } else {
+            curve_->getSegments().add(
+                RBezier(toCoord(q[0]), toCoord(q[1]), toCoord(q[2]), toCoord(q[3])));
+        }
     }
 
     static bool sameBits(Pt a, Pt b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -1170,6 +1186,7 @@ private:
 
     const Map& map_;
     RBezierCurve* curve_;
+    std::vector<quadrix::Cubic>* cubics_;
     std::vector<RCoord<double>>* points_;
     std::vector<RDeformSpan>* spans_;
     double aim_;
@@ -1208,7 +1225,19 @@ int fitMappedCurve(const Map& map, double size, const RBezierCurve& in, double t
     if (!(tol > 0 && std::isfinite(tol))) {
         return -1;
     }
-    Fitter<Map> fitter(map, size, tol, &out, nullptr, spans);
+    Fitter<Map> fitter(map, size, tol, &out, nullptr, nullptr, spans);
+    return fitter.run(in);
+}
+
+/// fitMappedCurve appending the pieces to a vector, which grows geometrically: no
+/// allocation per piece. in is never out.
+template <class Map>
+int fitMappedCurve(const Map& map, double size, const RBezierCurve& in, double tol,
+                   std::vector<quadrix::Cubic>& out, std::vector<RDeformSpan>* spans) {
+    if (!(tol > 0 && std::isfinite(tol))) {
+        return -1;
+    }
+    Fitter<Map> fitter(map, size, tol, nullptr, &out, nullptr, spans);
     return fitter.run(in);
 }
 
@@ -1219,7 +1248,7 @@ int flattenMappedCurve(const Map& map, double size, const RBezierCurve& in, doub
     if (!(tol > 0 && std::isfinite(tol))) {
         return -1;
     }
-    Fitter<Map> fitter(map, size, tol, nullptr, &out, spans);
+    Fitter<Map> fitter(map, size, tol, nullptr, nullptr, &out, spans);
     return fitter.run(in);
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "deform/RBezierDeform.h"
+#include "geometry/Point.h"
 #include "geometry/RBezier.h"
 #include "geometry/RBezierCurve.h"
 #include "geometry/RCoord.h"
@@ -37,11 +38,15 @@
 
 int rbezier_map::fitSnapshotAvx2(const quadrix::MapperSnapshot& m, const RBezierCurve& in,
                                  double tol, RBezierCurve* curve,
+                                 std::vector<quadrix::Cubic>* cubics,
                                  std::vector<RCoord<double>>* points,
                                  std::vector<RDeformSpan>* spans) {
     const rbezier_map_avx2::SnapshotMap map{m};
     if (points != nullptr) {
         return rbezier_map_avx2::flattenMappedCurve(map, map.sourceSize(), in, tol, *points, spans);
+    }
+    if (curve == nullptr) {
+        return rbezier_map_avx2::fitMappedCurve(map, map.sourceSize(), in, tol, *cubics, spans);
     }
     return rbezier_map_avx2::fitMappedCurve(map, map.sourceSize(), in, tol, *curve, spans);
 }

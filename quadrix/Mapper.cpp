@@ -566,7 +566,11 @@ RInverseStatus Mapper::unmap(Point image, Point& st) const {
 }
 
 int Mapper::deform(const RBezierCurve& in, double tol, RBezierCurve& out) const {
-    return rbezier_map::fitSnapshot(*snapshot_, in, tol, &out, nullptr, nullptr);
+    return rbezier_map::fitSnapshot(*snapshot_, in, tol, &out, nullptr, nullptr, nullptr);
+}
+
+int Mapper::deform(const RBezierCurve& in, double tol, std::vector<Cubic>& out) const {
+    return rbezier_map::fitSnapshot(*snapshot_, in, tol, nullptr, &out, nullptr, nullptr);
 }
 
 }  // namespace quadrix

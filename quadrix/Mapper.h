@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "geometry/Point.h"
 #include "geometry/RApi.h"
@@ -73,6 +74,10 @@ public:
     /// (0 met, 1 a limit or non-finite input, -1 a bad tol). out may be in. Threads sharing
     /// the Mapper need curves of their own: reading an RBezierCurve moves its list's cursor.
     int deform(const RBezierCurve& in, double tol, RBezierCurve& out) const;
+    /// deform appending the same segments, bit for bit, to a vector: it grows geometrically,
+    /// so a host that keeps one for its frames allocates nothing per segment. The return
+    /// values are deform's; a bad tol appends nothing.
+    int deform(const RBezierCurve& in, double tol, std::vector<Cubic>& out) const;
 
 private:
     std::shared_ptr<const MapperSnapshot> snapshot_;

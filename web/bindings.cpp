@@ -478,25 +478,23 @@ public:
                 bent_.push_back(p.yval());
                 continue;
             }
-            out_.getSegments().empty();
-            const int rc = mapper.deform(curves_[i], tol, out_);
+            // Into a vector kept from frame to frame: nothing is allocated per segment.
+            cubics_.clear();
+            const int rc = mapper.deform(curves_[i], tol, cubics_);
             if (rc < 0) {
                 return -1;
             }
             limited += rc;
-            RList<RBezier>& segs = out_.getSegments();
-            bentCounts_[i] = static_cast<int>(segs.length());
-            if (segs.first()) {
-                const RBezier& first = segs.curElement();
-                bent_.push_back(first[0].xval());
-                bent_.push_back(first[0].yval());
-                do {
-                    const RBezier& b = segs.curElement();
+            bentCounts_[i] = static_cast<int>(cubics_.size());
+            if (!cubics_.empty()) {
+                bent_.push_back(cubics_[0].p[0].x);
+                bent_.push_back(cubics_[0].p[0].y);
+                for (const quadrix::Cubic& b : cubics_) {
                     for (int k = 1; k < 4; ++k) {
-                        bent_.push_back(b[k].xval());
-                        bent_.push_back(b[k].yval());
+                        bent_.push_back(b.p[k].x);
+                        bent_.push_back(b.p[k].y);
                     }
-                } while (segs.next());
+                }
             }
         }
         return limited;
@@ -785,7 +783,7 @@ private:
     std::vector<double> srcFrames_;
     std::vector<int> srcClosed_;
     std::vector<RBezierCurve> curves_;
-    RBezierCurve out_;
+    std::vector<quadrix::Cubic> cubics_;
     std::vector<double> bent_;
     std::vector<int> bentCounts_;
     std::string text_;

@@ -133,10 +133,14 @@ TEST(SnapshotFit, PortableAndAvx2BuildsGiveTheSameBits) {
             std::vector<RCoord<double>> points[2];
             std::vector<RDeformSpan> spans[2];
             std::vector<RDeformSpan> edges[2];
-            EXPECT_EQ(rbezier_map::fitSnapshotPortable(m, in, tol, &curve[0], nullptr, &spans[0]),
-                      rbezier_map::fitSnapshotAvx2(m, in, tol, &curve[1], nullptr, &spans[1]));
-            EXPECT_EQ(rbezier_map::fitSnapshotPortable(m, in, tol, nullptr, &points[0], &edges[0]),
-                      rbezier_map::fitSnapshotAvx2(m, in, tol, nullptr, &points[1], &edges[1]));
+            EXPECT_EQ(
+                rbezier_map::fitSnapshotPortable(m, in, tol, &curve[0], nullptr, nullptr,
+                                                 &spans[0]),
+                rbezier_map::fitSnapshotAvx2(m, in, tol, &curve[1], nullptr, nullptr, &spans[1]));
+            EXPECT_EQ(
+                rbezier_map::fitSnapshotPortable(m, in, tol, nullptr, nullptr, &points[0],
+                                                 &edges[0]),
+                rbezier_map::fitSnapshotAvx2(m, in, tol, nullptr, nullptr, &points[1], &edges[1]));
             const std::vector<RBezier> a = segmentsOf(curve[0]);
             const std::vector<RBezier> b = segmentsOf(curve[1]);
             ASSERT_EQ(a.size(), b.size());

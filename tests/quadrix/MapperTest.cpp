@@ -345,18 +345,27 @@ TEST(Mapper, DeformGivesDeformBezierCurvesSegments) {
         const int rc = deformBezierCurve(*q, in, tol, expected);
         RBezierCurve out;
         ASSERT_EQ(mapper.deform(in, tol, out), rc);
+        // The vector form appends the same segments after what it holds.
+        std::vector<quadrix::Cubic> cubics(1);
+        ASSERT_EQ(mapper.deform(in, tol, cubics), rc);
         const RList<RBezier>& got = out.getSegments();
         const RList<RBezier>& want = expected.getSegments();
         ASSERT_EQ(got.length(), want.length());
+        ASSERT_EQ(cubics.size(), want.length() + 1);
         for (unsigned i = 0; i < got.length(); ++i) {
             for (int k = 0; k < 4; ++k) {
                 ASSERT_EQ(bits(got[i][k].xval()), bits(want[i][k].xval()));
                 ASSERT_EQ(bits(got[i][k].yval()), bits(want[i][k].yval()));
+                ASSERT_EQ(bits(cubics[i + 1].p[k].x), bits(want[i][k].xval()));
+                ASSERT_EQ(bits(cubics[i + 1].p[k].y), bits(want[i][k].yval()));
             }
         }
         RBezierCurve none;
         EXPECT_EQ(mapper.deform(in, 0.0, none), -1);
         EXPECT_EQ(none.getSegments().length(), 0u);
+        std::vector<quadrix::Cubic> noCubics;
+        EXPECT_EQ(mapper.deform(in, HUGE_VAL, noCubics), -1);
+        EXPECT_TRUE(noCubics.empty());
     }
 }
 
