@@ -150,10 +150,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(result == expectedResult, "deform gives deformBezierCurve's result");
     FUZZ_CHECK(out.getSegments().length() == expectedOut.getSegments().length(),
                "deform gives deformBezierCurve's segment count");
+    std::vector<quadrix::Cubic> cubics;
+    const int vectorResult = within(budget, "Mapper::deform into a vector",
+                                    [&] { return mapper.deform(curve, tol, cubics); });
+    FUZZ_CHECK(vectorResult == expectedResult, "deform into a vector gives the same result");
+    FUZZ_CHECK(cubics.size() == expectedOut.getSegments().length(),
+               "deform into a vector gives the same segment count");
     for (unsigned i = 0; i < out.getSegments().length(); ++i) {
         for (int j = 0; j < 4; ++j) {
-            FUZZ_CHECK(sameValue(out.getSegments()[i][j], expectedOut.getSegments()[i][j]),
+            const RCoord<double>& want = expectedOut.getSegments()[i][j];
+            FUZZ_CHECK(sameValue(out.getSegments()[i][j], want),
                        "deform gives deformBezierCurve's segments");
+            FUZZ_CHECK(sameValue(cubics[i].p[j].x, want.xval()) &&
+                           sameValue(cubics[i].p[j].y, want.yval()),
+                       "deform into a vector gives the same segments");
         }
     }
     return 0;
