@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "REnvelopeFixture.h"
 #include "RTestSupport.h"
 #include "deform/RBezierMap.h"
 #include "deform/RBezierUndeform.h"
@@ -147,58 +148,11 @@ std::vector<Outline> outlines() {
 
 // ---- Envelopes ----
 
-struct Envelope {
-    const char* name;
-    Pt c2, c3, c0, c1;
-    int code3, code2;
-    std::vector<Pt> mid3, mid2;
-};
+using quadrix_test::build;
+using quadrix_test::Envelope;
 
 std::vector<Envelope> envelopes() {
-    return {
-        {"bilinear", {0, 0}, {120, 10}, {-10, 90}, {110, 130}, 0, 0, {}, {}},
-        {"arcs, codes 1 and -1",
-         {0, 0},
-         {100, 0},
-         {0, 100},
-         {100, 100},
-         1,
-         -1,
-         {{50, -25}},
-         {{50, 130}}},
-        {"deep arc", {0, 0}, {100, 0}, {0, 100}, {100, 100}, 0, 1, {}, {{50, 144}}},
-        {"general, 2 handles",
-         {0, 0},
-         {100, 0},
-         {0, 100},
-         {100, 100},
-         2,
-         2,
-         {{33, -15}, {67, 12}},
-         {{33, 115}, {67, 88}}},
-        {"general, 6 handles",
-         {0, 10},
-         {100, 0},
-         {0, 100},
-         {100, 110},
-         0,
-         6,
-         {},
-         {{14, 112}, {28, 96}, {43, 118}, {57, 92}, {71, 116}, {86, 100}}},
-        {"strongly skewed", {0, 0}, {150, 40}, {60, 80}, {90, 115}, 0, 0, {}, {}},
-    };
-}
-
-std::unique_ptr<RQuadrix> build(const Envelope& e) {
-    auto q = std::make_unique<RQuadrix>(e.c2.x, e.c2.y, e.c3.x, e.c3.y, e.c0.x, e.c0.y, e.c1.x,
-                                        e.c1.y, e.code3, e.code2, 0.0, 0.0, kSize, kSize);
-    for (std::size_t i = 0; i < e.mid3.size(); ++i) {
-        q->getSideHandle(3, static_cast<int>(i))->moveabs(e.mid3[i].x, e.mid3[i].y);
-    }
-    for (std::size_t i = 0; i < e.mid2.size(); ++i) {
-        q->getSideHandle(2, static_cast<int>(i))->moveabs(e.mid2[i].x, e.mid2[i].y);
-    }
-    return q;
+    return quadrix_test::deformEnvelopes();
 }
 
 Pt image(RQuadrix& q, Pt p) {
@@ -700,8 +654,21 @@ TEST(RBezierDeformExactBound, BilinearPiecesAreWithinHalfTolAndNeverMoreThanBySa
             table.push_back(e);
         }
     }
-    table.push_back({"strongly twisted", {0, 0}, {100, 0}, {0, 100}, {40, 180}, 0, 0, {}, {}});
-    table.push_back({"folded", {0, 0}, {100, 30}, {100, 100}, {0, 100}, 0, 0, {}, {}});
+    table.push_back({"strongly twisted",
+                     {0, 0},
+                     {100, 0},
+                     {0, 100},
+                     {40, 180},
+                     0,
+                     0,
+                     {},
+                     {},
+                     0,
+                     0,
+                     kSize,
+                     kSize});
+    table.push_back(
+        {"folded", {0, 0}, {100, 30}, {100, 100}, {0, 100}, 0, 0, {}, {}, 0, 0, kSize, kSize});
     std::vector<RBezier> cubics;
     for (const Outline& o : outlines()) {
         cubics.insert(cubics.end(), o.segments.begin(), o.segments.end());
@@ -836,8 +803,10 @@ TEST(RBezierFlatten, PolylineWithinTolOfTheImageBothWays) {
 // tip between two of the fitter's samples: the image's tip must still lie within tol of what
 // is emitted, as pieces and as a polyline.
 TEST(RBezierDeformAccuracy, ASegmentThatTurnsBackKeepsItsTipWithinTol) {
-    const Envelope leaning{"leaning", {0, 0}, {100, 0}, {-10, 100}, {80, 90}, 0, 0, {}, {}};
-    const Envelope widening{"widening", {0, 0}, {100, 0}, {-10, 100}, {110, 110}, 0, 0, {}, {}};
+    const Envelope leaning{"leaning", {0, 0}, {100, 0}, {-10, 100}, {80, 90}, 0,    0,
+                           {},        {},     0,        0,          kSize,    kSize};
+    const Envelope widening{"widening", {0, 0}, {100, 0}, {-10, 100}, {110, 110}, 0,    0,
+                            {},         {},     0,        0,          kSize,      kSize};
     struct Case {
         Envelope e;
         RBezier segment;

@@ -37,55 +37,6 @@ bool same(const std::vector<RDeformSpan>& a, const std::vector<RDeformSpan>& b) 
     return true;
 }
 
-// Each kind of envelope over the source square (0, 0) to (100, 100): the bilinear blend
-// (bounded exactly), arcs, general sides, and a strongly skewed one.
-std::vector<Envelope> envelopes() {
-    const double s = 100.0;
-    return {
-        {"bilinear", {0, 0}, {120, 10}, {-10, 90}, {110, 130}, 0, 0, {}, {}, 0, 0, s, s},
-        {"arcs",
-         {0, 0},
-         {100, 0},
-         {0, 100},
-         {100, 100},
-         1,
-         -1,
-         {{50, -25}},
-         {{50, 130}},
-         0,
-         0,
-         s,
-         s},
-        {"general, 2 handles a side",
-         {0, 0},
-         {100, 0},
-         {0, 100},
-         {100, 100},
-         2,
-         2,
-         {{33, -15}, {67, 12}},
-         {{33, 115}, {67, 88}},
-         0,
-         0,
-         s,
-         s},
-        {"general, 6 handles",
-         {0, 10},
-         {100, 0},
-         {0, 100},
-         {100, 110},
-         0,
-         6,
-         {},
-         {{14, 112}, {28, 96}, {43, 118}, {57, 92}, {71, 116}, {86, 100}},
-         0,
-         0,
-         s,
-         s},
-        {"strongly skewed", {0, 0}, {150, 40}, {60, 80}, {90, 115}, 0, 0, {}, {}, 0, 0, s, s},
-    };
-}
-
 // Random cubics over and past the source square, with a few whose control points coincide.
 RBezierCurve outline() {
     std::mt19937 rng(2027);
@@ -121,7 +72,7 @@ TEST(SnapshotFit, PortableAndAvx2BuildsGiveTheSameBits) {
         GTEST_SKIP() << "this processor runs the portable fitter alone";
     }
     const RBezierCurve in = outline();
-    for (const Envelope& e : envelopes()) {
+    for (const Envelope& e : quadrix_test::deformEnvelopes()) {
         auto q = quadrix_test::build(e);
         quadrix::MapperSnapshot m;
         RQuadrixKernels::takeSnapshot(*q, m);

@@ -53,6 +53,57 @@ inline std::unique_ptr<RQuadrix> build(const Envelope& e) {
     return q;
 }
 
+/// The outline deformation's envelopes, each over the source square (0, 0) to (100, 100)
+/// and about that size: the bilinear blend (bounded exactly), arcs, a deep arc, general
+/// sides, and a strongly skewed one.
+inline std::vector<Envelope> deformEnvelopes() {
+    const double s = 100.0;
+    return {
+        {"bilinear", {0, 0}, {120, 10}, {-10, 90}, {110, 130}, 0, 0, {}, {}, 0, 0, s, s},
+        {"arcs, codes 1 and -1",
+         {0, 0},
+         {100, 0},
+         {0, 100},
+         {100, 100},
+         1,
+         -1,
+         {{50, -25}},
+         {{50, 130}},
+         0,
+         0,
+         s,
+         s},
+        {"deep arc", {0, 0}, {100, 0}, {0, 100}, {100, 100}, 0, 1, {}, {{50, 144}}, 0, 0, s, s},
+        {"general, 2 handles",
+         {0, 0},
+         {100, 0},
+         {0, 100},
+         {100, 100},
+         2,
+         2,
+         {{33, -15}, {67, 12}},
+         {{33, 115}, {67, 88}},
+         0,
+         0,
+         s,
+         s},
+        {"general, 6 handles",
+         {0, 10},
+         {100, 0},
+         {0, 100},
+         {100, 110},
+         0,
+         6,
+         {},
+         {{14, 112}, {28, 96}, {43, 118}, {57, 92}, {71, 116}, {86, 100}},
+         0,
+         0,
+         s,
+         s},
+        {"strongly skewed", {0, 0}, {150, 40}, {60, 80}, {90, 115}, 0, 0, {}, {}, 0, 0, s, s},
+    };
+}
+
 /// Every handle of a and b (corners, side-midpoint handles, the curved sides' middle
 /// handles) has the same bits, and both have the same middle handles.
 inline void expectSameHandles(RQuadrix& a, RQuadrix& b) {
