@@ -22,8 +22,13 @@ struct QUADRIX_API RDeformSpan {
  * Deforms every cubic segment of in through quadrix's forward mapping into out (appended,
  * in input order), so that out lies within tol (envelope units) of the exact image of in:
  * every output point lies within tol of the image, and every image point within tol of the
- * output, piece by piece along each input segment. Each input segment is split at
- * parameter midpoints only where one cubic cannot follow its image; an image that the
+ * output, piece by piece along each input segment. Each input segment is split only where
+ * one cubic cannot follow its image: where the piece crosses a line x = constant across
+ * which a general side changes cubic (its middle handles' knots, and the source rectangle's
+ * left and right edges, where its chord's extension takes over), at the crossing nearest
+ * the piece's middle, since the image has a corner there; elsewhere at its parameter
+ * midpoint. A piece that crosses such a line is also checked at the crossing's image,
+ * which its samples can straddle. An image that the
  * mapping leaves straight (a vertical source line in any envelope, a horizontal one too in
  * an envelope whose two side codes are 0) becomes one straight cubic with inner points at
  * 1/3 and 2/3 of its chord. Points outside the source rectangle are mapped by the same
@@ -34,11 +39,15 @@ struct QUADRIX_API RDeformSpan {
  * in and out may be the same curve: the input is the segments it held on entry, the new
  * segments follow them.
  *
- * Work is bounded for any input: a segment is never cut finer than 2^-16 of its parameter
- * range, and after 2048 checked pieces of one input segment the rest of it is emitted as
- * it stands, so an input segment gives at most 2048 output segments and a bounded number
- * of mapping calls. The recursion is at most 16 deep on fixed-size stack frames; nothing
- * is allocated besides the appended output (and spans, reserved once per call).
+ * Work is bounded for any input: halving stops at 2^-16 of a segment's parameter range
+ * (besides the cuts at crossings, at most 8 along any chain of pieces), and after 2048 checked
+ * pieces of one input segment the rest of it is emitted as it stands, so an input segment
+ * gives at most about 2048 output segments and a bounded number of mapping calls. Where the
+ * image jumps at a crossing, the pieces on either side end at their own side's image and a
+ * straight cubic bridges the gap (its span is t0 = t1 = the crossing), counted as a piece
+ * that missed tol. The recursion is at most 24 deep, on fixed-size stack frames; nothing is
+ * allocated besides the appended output, spans (reserved once per call) and the fitter's tables of
+ * crossings.
  *
  * Returns:
  * -  0 when every piece met tol. This includes an empty in (nothing appended), a segment

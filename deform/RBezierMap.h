@@ -3,6 +3,7 @@
 // piecewise fitter. Not installed.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -43,6 +44,9 @@ inline constexpr double kStraightShare = 0.01;
 // pieces per source segment: an image that no cubic can follow (a jump of the mapping, or
 // coordinates too large for tol in doubles) then costs bounded work.
 inline constexpr int kMaxDepth = 16;
+// Cuts at crossings of kink lines do not count as halvings; along one path of the recursion
+// at most this many are made (the one nearest the middle each time), halvings after that.
+inline constexpr int kMaxCuts = 8;
 inline constexpr int kPieceBudget = 2048;
 // Step of the one-sided differences that give the image's tangents, as a share of the source
 // rectangle's size: the second-order stencil's truncation (step squared) and its rounding
@@ -252,6 +256,15 @@ template <class Map>
 struct ReportsFiniteHandles<Map, std::void_t<decltype(std::declval<const Map&>().finiteHandles())>>
     : std::true_type {};
 
+/// A map that names the source lines x = X across which its formula changes (const
+/// std::vector<double>& kinks() const, ascending): its image has corners there, which the
+/// fitter joins pieces at rather than halving down to them, and checks like a tip.
+template <class Map, class = void>
+struct ReportsKinks : std::false_type {};
+template <class Map>
+struct ReportsKinks<Map, std::void_t<decltype(std::declval<const Map&>().kinks())>>
+    : std::true_type {};
+
 template <class Map, class = void>
 struct DescribesBilinear : std::false_type {};
 template <class Map>
@@ -369,6 +382,11 @@ public:
         }
         if constexpr (ReportsFiniteHandles<Map>::value) {
             finiteHandles_ = map_.finiteHandles();
+        }
+        if constexpr (ReportsKinks<Map>::value) {
+            const std::vector<double>& kinks = map_.kinks();
+            kinks_ = kinks.data();
+            kinkCount_ = static_cast<int>(kinks.size());
         }
     }
 
@@ -489,6 +507,7 @@ private:
         }
         const double extent = c.extent();
         turns_ = turnsBack(c);
+        crossings(c);
         step_ = kStepShare * (sourceSize_ > 0 && std::isfinite(sourceSize_) ? sourceSize_ : extent);
         tiny_ = 1e-12 * extent;
         budget_ = kPieceBudget;
@@ -496,7 +515,7 @@ private:
             tangent(c, a, true, extent);
             tangent(c, b, false, extent);
         }
-        piece(k, c, a, b, 0);
+        piece(k, c, a, b, 0, 0);
     }
 
     /**
@@ -1023,53 +1042,173 @@ private:
         return n;
     }
 
-    /// Whether every tip lies within the aim of the straight piece from a to b (q null) or
-    /// of the cubic q: its nearest point found from the closest of 33 even parameters by
-    /// the fit's projection steps.
+    /// Whether every tip lies within the aim of what is emitted (near).
     bool tipsNear(const Pt* tip, int n, Pt a, Pt b, const Pt* q) const {
         if (n < 0) {
             return false;
         }
         for (int i = 0; i < n; ++i) {
-            if (q == nullptr) {
-                if (!(segmentDistance(tip[i], a, b) <= aim_)) {
-                    return false;
-                }
-                continue;
-            }
-            const Poly poly(Cubic{{q[0], q[1], q[2], q[3]}});
-            constexpr int kSteps = 32;
-            double w = 0;
-            double d = HUGE_VAL;
-            for (int k = 0; k <= kSteps; ++k) {
-                const double x = static_cast<double>(k) / kSteps;
-                const double e = norm(poly.at(x) - tip[i]);
-                if (e < d) {
-                    d = e;
-                    w = x;
-                }
-            }
-            for (int k = 0; k < 8 && !(d <= aim_); ++k) {
-                w = projected(poly, tip[i], w);
-                const double e = norm(poly.at(w) - tip[i]);
-                d = e < d ? e : d;
-            }
-            if (!(d <= aim_)) {
+            if (!near(tip[i], a, b, q)) {
                 return false;
             }
         }
         return true;
     }
 
+    /// Whether p lies within the aim of the straight piece from a to b (q null) or of the
+    /// cubic q: its nearest point found from the closest of 33 even parameters by the fit's
+    /// projection steps.
+    bool near(Pt p, Pt a, Pt b, const Pt* q) const {
+        if (q == nullptr) {
+            return segmentDistance(p, a, b) <= aim_;
+        }
+        const Poly poly(Cubic{{q[0], q[1], q[2], q[3]}});
+        constexpr int kSteps = 32;
+        double w = 0;
+        double d = HUGE_VAL;
+        for (int k = 0; k <= kSteps; ++k) {
+            const double x = static_cast<double>(k) / kSteps;
+            const double e = norm(poly.at(x) - p);
+            if (e < d) {
+                d = e;
+                w = x;
+            }
+        }
+        for (int k = 0; k < 8 && !(d <= aim_); ++k) {
+            w = projected(poly, p, w);
+            const double e = norm(poly.at(w) - p);
+            d = e < d ? e : d;
+        }
+        return d <= aim_;
+    }
+
     /**
-     * Checks the piece from a to b, emitting it or splitting it at its middle. parentU and
+     * The parameters in (0, 1) at which segment c crosses a kink line of the map, ascending,
+     * into cross_ (none through a bilinear map, which has no kinks). The source's x is cut at
+     * its turning points into runs where it is monotone, and each kink strictly between a
+     * run's end values is found there by Newton steps kept inside the run's bracket.
+     */
+    void crossings(const Cubic& c) {
+        cross_.clear();
+        if (kinkCount_ == 0 || bilinear_) {
+            return;
+        }
+        const double x0 = c.p[0].x;
+        const double x1 = c.p[1].x;
+        const double x2 = c.p[2].x;
+        const double x3 = c.p[3].x;
+        const double lo = std::min(std::min(x0, x1), std::min(x2, x3));
+        const double hi = std::max(std::max(x0, x1), std::max(x2, x3));
+        const double* first = std::upper_bound(kinks_, kinks_ + kinkCount_, lo);
+        const double* last = std::lower_bound(first, kinks_ + kinkCount_, hi);
+        if (first >= last) {
+            return;
+        }
+        // x(u) = ((a u + b) u + d) u + x0, and x'(u) = (3 a u + 2 b) u + d.
+        const double a = x3 - 3.0 * x2 + 3.0 * x1 - x0;
+        const double b = 3.0 * (x2 - 2.0 * x1 + x0);
+        const double d = 3.0 * (x1 - x0);
+        auto x = [&](double u) { return ((a * u + b) * u + d) * u + x0; };
+        auto dx = [&](double u) { return (3.0 * a * u + 2.0 * b) * u + d; };
+        double run[4] = {0.0, 0.0, 0.0, 1.0};
+        int ends = 1;
+        double roots[2];
+        const int turns = quadraticRoots(3.0 * a, 2.0 * b, d, roots);
+        for (int i = 0; i < turns; ++i) {
+            if (roots[i] > run[ends - 1] && roots[i] < 1.0) {
+                run[ends++] = roots[i];
+            }
+        }
+        run[ends] = 1.0;
+        for (int r = 0; r < ends; ++r) {
+            const double ul = run[r];
+            const double ur = run[r + 1];
+            const double fl = r == 0 ? x0 : x(ul);
+            const double fr = r + 1 == ends ? x3 : x(ur);
+            for (const double* k = first; k < last; ++k) {
+                if ((*k - fl) * (*k - fr) < 0) {
+                    cross_.push_back(root(x, dx, *k, ul, ur, fl < fr));
+                }
+            }
+        }
+        std::sort(cross_.begin(), cross_.end());
+    }
+
+    /// The real roots of p u^2 + q u + r, ascending (none where every coefficient is 0).
+    static int quadraticRoots(double p, double q, double r, double* out) {
+        if (p == 0) {
+            if (q == 0) {
+                return 0;
+            }
+            out[0] = -r / q;
+            return 1;
+        }
+        const double disc = q * q - 4.0 * p * r;
+        if (!(disc >= 0)) {
+            return 0;
+        }
+        // The root without cancellation first, the other from the product of the two.
+        const double h = -0.5 * (q + std::copysign(std::sqrt(disc), q));
+        double u0 = h / p;
+        double u1 = h != 0 ? r / h : u0;
+        if (u0 > u1) {
+            std::swap(u0, u1);
+        }
+        out[0] = u0;
+        out[1] = u1;
+        return 2;
+    }
+
+    /// The u in (ul, ur) where the monotone x(u) is X: Newton steps, a halving wherever a
+    /// step would leave the bracket, until the step stops moving u.
+    template <class X, class DX>
+    static double root(const X& x, const DX& dx, double target, double ul, double ur, bool rising) {
+        double lo = ul;
+        double hi = ur;
+        double u = 0.5 * (lo + hi);
+        for (int i = 0; i < 64; ++i) {
+            const double f = x(u) - target;
+            if (f == 0) {
+                break;
+            }
+            if ((f < 0) == rising) {
+                lo = u;
+            } else {
+                hi = u;
+            }
+            double next = u - f / dx(u);
+            if (!(next > lo && next < hi)) {
+                next = 0.5 * (lo + hi);
+            }
+            if (next == u) {
+                break;
+            }
+            u = next;
+        }
+        return u;
+    }
+
+    /// The crossings strictly inside the piece from u0 to u1, cross_[lo] to cross_[hi - 1];
+    /// one within a millionth of the piece from an end is taken as that end.
+    void crossingsIn(double u0, double u1, int& lo, int& hi) const {
+        const double margin = 1e-6 * (u1 - u0);
+        lo = static_cast<int>(std::upper_bound(cross_.begin(), cross_.end(), u0 + margin) -
+                              cross_.begin());
+        hi = static_cast<int>(std::lower_bound(cross_.begin() + lo, cross_.end(), u1 - margin) -
+                              cross_.begin());
+    }
+
+    /**
+     * Checks the piece from a to b, emitting it or splitting it: at a crossing of a kink
+     * line (splitAtKink) while it holds one and fewer than kMaxCuts such cuts lie above it,
+     * else at its middle (depth counts those halvings). parentU and
      * parentS, when given, are the parameters and images of the samples of the piece this
      * one halves (left tells which half): every other sample of a half can fall on one of
      * its parent's, and is then taken from it rather than mapped again, where its
      * parameter comes out the same to the bit (always for a left half, whose samples are
      * the parent's scaled by a power of two).
      */
-    void piece(int k, const Cubic& c, const End& a, const End& b, int depth,
+    void piece(int k, const Cubic& c, const End& a, const End& b, int depth, int cuts,
                const double* parentU = nullptr, const Pt* parentS = nullptr, bool left = true) {
         if (bilinear_ && points_ == nullptr && exactPiece(k, c, a, b)) {
             --budget_;
@@ -1132,11 +1271,37 @@ private:
         // candidate first needs them: each must lie within the aim of what is emitted.
         Pt tip[kLast];
         int tipCount = turns_ && turnsBack(c, a.u, b.u) ? -2 : 0;  // -2: not yet found
+        // Where the piece crosses kink lines, the images of the crossings: corners of the
+        // image that the samples can straddle, so each must lie within the aim as well.
+        int kinkLo = 0;
+        int kinkHi = 0;
+        if (!cross_.empty()) {
+            crossingsIn(a.u, b.u, kinkLo, kinkHi);
+        }
+        bool kinksMapped = false;
         auto tipsFit = [&](const Pt* q) {
             if (tipCount == -2) {
                 tipCount = tips(c, u, tip);
             }
-            return tipCount == 0 || tipsNear(tip, tipCount, a.img, b.img, q);
+            if (tipCount != 0 && !tipsNear(tip, tipCount, a.img, b.img, q)) {
+                return false;
+            }
+            if (kinkHi == kinkLo) {
+                return true;
+            }
+            if (!kinksMapped) {
+                kinkImage_.clear();
+                for (int i = kinkLo; i < kinkHi; ++i) {
+                    kinkImage_.push_back(map(c.at(cross_[i])));
+                }
+                kinksMapped = true;
+            }
+            for (const Pt& p : kinkImage_) {
+                if (!(finite(p) && near(p, a.img, b.img, q))) {
+                    return false;
+                }
+            }
+            return true;
         };
         if (points_ != nullptr) {
             const bool fits = lineErr <= aim_ && tipsFit(nullptr);
@@ -1170,6 +1335,10 @@ private:
                 return;
             }
         }
+        if (kinkHi > kinkLo && cuts < kMaxCuts) {
+            splitAtKink(k, c, a, b, depth, cuts, kinkLo, kinkHi);
+            return;
+        }
         // The midpoint is sample 5: its image is already the exact mapped point.
         constexpr int kMid = kLast / 2;
         End m{u[kMid], s[kMid], {0, 0}, 0, {0, 0}, 0};
@@ -1180,8 +1349,48 @@ private:
             tangent(c, m, false, ext);
             tangent(c, m, true, ext);
         }
-        piece(k, c, a, m, depth + 1, u, s, true);
-        piece(k, c, m, b, depth + 1, u, s, false);
+        piece(k, c, a, m, depth + 1, cuts, u, s, true);
+        piece(k, c, m, b, depth + 1, cuts, u, s, false);
+    }
+
+    /// Splits the piece from a to b at the crossing of a kink line nearest its middle, of
+    /// cross_[lo] to cross_[hi - 1]: the image's corner becomes the joint of two pieces,
+    /// each with its own side's tangent there.
+    void splitAtKink(int k, const Cubic& c, const End& a, const End& b, int depth, int cuts, int lo,
+                     int hi) {
+        const double middle = 0.5 * (a.u + b.u);
+        double at = cross_[lo];
+        for (int i = lo + 1; i < hi; ++i) {
+            if (std::fabs(cross_[i] - middle) < std::fabs(at - middle)) {
+                at = cross_[i];
+            }
+        }
+        const Pt src = c.at(at);
+        End m{at, map(src), {0, 0}, 0, {0, 0}, 0};
+        // The image on either side, a billionth of the piece away: where the map jumps at
+        // the line (a general side's knots out of order, its end, where the chord's
+        // extension takes over), each piece ends at its own side's image and a straight
+        // piece bridges the gap, which no continuous outline can follow within the aim.
+        const double nudge = 1e-9 * (b.u - a.u);
+        const Pt before = map(c.at(at - nudge));
+        const Pt after = map(c.at(at + nudge));
+        End n = m;
+        if (!(norm(after - before) <= aim_)) {
+            m.img = before;
+            n.img = after;
+        }
+        if (points_ == nullptr) {
+            const double speed = norm(c.d1(at));
+            tangent(c, m, false, maxOf(norm(src - c.at(a.u)), speed * (at - a.u)));
+            tangent(c, n, true, maxOf(norm(c.at(b.u) - src), speed * (b.u - at)));
+        }
+        piece(k, c, a, m, depth, cuts + 1);
+        if (!sameBits(m.img, n.img)) {
+            limited_ = true;
+            --budget_;
+            emitLine(k, at, at, m.img, n.img);
+        }
+        piece(k, c, n, b, depth, cuts + 1);
     }
 
     const Map& map_;
@@ -1196,8 +1405,12 @@ private:
     double tiny_ = 0;
     int budget_ = 0;
     bool limited_ = false;
-    bool turns_ = false;  // the segment being fitted can turn back (turnsBack)
-    Pt endImage_{0, 0};   // the image of the last fitted segment's end
+    bool turns_ = false;             // the segment being fitted can turn back (turnsBack)
+    const double* kinks_ = nullptr;  // the map's kink lines (ReportsKinks), kinkCount_ of them
+    int kinkCount_ = 0;
+    std::vector<double> cross_;  // where the segment being fitted crosses them (crossings)
+    std::vector<Pt> kinkImage_;  // the images of the crossings in the piece being checked
+    Pt endImage_{0, 0};          // the image of the last fitted segment's end
     bool bilinear_ = false;
     bool finiteHandles_ = true;
     Bilinear form_{};

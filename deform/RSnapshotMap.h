@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 #include "deform/RBezierMap.h"
 #include "geometry/RBezier.h"
@@ -46,6 +47,7 @@ struct SnapshotMap {
         }
         return all;
     }
+    const std::vector<double>& kinks() const { return m.kinks; }
     bool bilinear(Bilinear& f) const {
         if (!m.bilinear) {
             return false;

@@ -2,6 +2,7 @@
 // quadrix::Mapper: an envelope's snapshot and the mappings through it.
 #include "quadrix/Mapper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -575,6 +576,34 @@ int Mapper::deform(const RBezierCurve& in, double tol, std::vector<Cubic>& out) 
 
 }  // namespace quadrix
 
+namespace {
+
+void takeKinks(quadrix::MapperSnapshot& m) {
+    m.kinks.clear();
+    if (m.widthZero) {
+        return;
+    }
+    for (const quadrix::MapperSide* side : {&m.side2, &m.side3}) {
+        if (side->kind != RSideKind::General) {
+            continue;
+        }
+        m.kinks.push_back(m.originX);
+        m.kinks.push_back(m.originX + m.width);
+        for (const double k : side->knots) {
+            if (k > 0.0 && k < 1.0) {
+                m.kinks.push_back(m.originX + k * m.width);
+            }
+        }
+    }
+    m.kinks.erase(
+        std::remove_if(m.kinks.begin(), m.kinks.end(), [](double x) { return !std::isfinite(x); }),
+        m.kinks.end());
+    std::sort(m.kinks.begin(), m.kinks.end());
+    m.kinks.erase(std::unique(m.kinks.begin(), m.kinks.end()), m.kinks.end());
+}
+
+}  // namespace
+
 void RQuadrixKernels::takeSnapshot(const RQuadrix& q, quadrix::MapperSnapshot& m) {
     for (int i = 0; i < 4; ++i) {
         m.corners[i] = q.handles_[i];
@@ -626,4 +655,5 @@ void RQuadrixKernels::takeSnapshot(const RQuadrix& q, quadrix::MapperSnapshot& m
                 break;
         }
     }
+    takeKinks(m);
 }

@@ -79,6 +79,10 @@ struct MapperSnapshot {
     double bl[8] = {};
     MapperSide side2;
     MapperSide side3;
+    // The source x of every line across which a curved side's point changes formula (a
+    // general side's knots in [0, 1], and 0 and 1 where its chord's extension takes over),
+    // ascending and distinct: the mapping bends there, its image has a corner.
+    std::vector<double> kinks;
 
     MapperSnapshot() = default;
     MapperSnapshot(const MapperSnapshot&) = delete;

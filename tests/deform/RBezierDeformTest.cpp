@@ -841,6 +841,83 @@ TEST(RBezierDeformAccuracy, ASegmentThatTurnsBackKeepsItsTipWithinTol) {
     }
 }
 
+// Where a source segment crosses a general side's knot line the image turns a corner,
+// which nine samples of a piece can straddle: this envelope (from a random sweep) once gave a
+// piece 1.9 tol away from its image there, at an image corner of 15 degrees.
+TEST(RBezierDeformAccuracy, ACornerAtAKnotLineIsKeptWithinTol) {
+    const Envelope corner{"twelve and three handles",
+                          {-0.028382360939101119, 0.00035194377902820475},
+                          {0.00059457086136217863, -0.00053582391422982026},
+                          {-0.027300217211469691, 0.021100108025210132},
+                          {-0.011525154540324718, 0.015769993450230807},
+                          12,
+                          3,
+                          {{-0.02578067239859283, -0.006450303604535499},
+                           {-0.023906893411096173, 0.0047250740645254485},
+                           {-0.022441876372560537, -0.0032060138471776719},
+                           {-0.019828878686234355, -0.00047404929192886047},
+                           {-0.017209457939843801, -0.0026314532980203954},
+                           {-0.015115130739506506, 0.00089227122842188973},
+                           {-0.012244414942009512, 0.0012434655807779477},
+                           {-0.010129720207285897, -0.0021309859636587051},
+                           {-0.0081772829978175691, -0.0021472929585165065},
+                           {-0.0067651832898935668, -0.0079864303098073249},
+                           {-0.0041845124177840049, -0.009442626252231261},
+                           {-0.002033866320092342, -0.0091846925019717293}},
+                          {{-0.021190591786325326, 0.024552932432847556},
+                           {-0.021115886801374127, 0.014670636885757432},
+                           {-0.013146250626310692, 0.021339005446526477}},
+                          -0.00014796039663463872,
+                          -0.052073836187112435,
+                          0.015085542967273201,
+                          0.032741109481943052};
+    auto q = build(corner);
+    const std::vector<RBezier> in{line({0.010554496618728634, -0.043446565277951543},
+                                       {0.01487606792447926, -0.030953095237571605})};
+    const double tol = 8.1998488166125923e-07;
+    // The corner is a spike of the image narrower than the usual trace's edges.
+    std::vector<Trace> images(1);
+    addPart(*q, images[0], makePart(true, in[0], 0.0, 1.0), 400000);
+    const Deformed d = deform(*q, in, tol);
+    EXPECT_EQ(d.result, 0);
+    EXPECT_LE(deviation(*q, images, d, tol), tol);
+    std::vector<RCoord<double>> points;
+    std::vector<RDeformSpan> spans;
+    EXPECT_EQ(flattenBezierCurve(*q, curveOf(in), tol, points, &spans), 0);
+    Deformed edges{0, {}, {}};
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        edges.pieces.push_back(line(pt(points[i]), pt(points[i + 1])));
+        edges.spans.push_back(spans[i]);
+    }
+    EXPECT_LE(deviation(*q, images, edges, tol), tol);
+}
+
+// A general side's image jumps where the source leaves the rectangle past its end: the
+// pieces on either side end at their own side's image, one straight piece bridges the gap
+// at the crossing, and the call reports the piece no outline can follow.
+TEST(RBezierDeformAccuracy, AJumpAtAKnotLineIsBridgedByOneStraightPiece) {
+    auto q = build(envelopes()[4]);
+    const RBezier segment = cubic({60, 95}, {90, 105}, {105, 100}, {120, 90});
+    const Deformed d = deform(*q, {segment}, 1e-3 * kSize);
+    EXPECT_EQ(d.result, 1);
+    ASSERT_FALSE(d.pieces.empty());
+    EXPECT_TRUE(joined(d.pieces, 0, d.pieces.size()));
+    int bridges = 0;
+    for (std::size_t i = 0; i < d.pieces.size(); ++i) {
+        if (d.spans[i].t0 != d.spans[i].t1) {
+            continue;
+        }
+        ++bridges;
+        // Bezier x is 100 at the crossing; each end is its side's image there.
+        const double u = d.spans[i].t0;
+        EXPECT_NEAR(segment.bValue(u).xval(), 100.0, 1e-9);
+        EXPECT_POINT_NEAR(d.pieces[i][0], co(image(*q, pt(segment.bValue(u - 1e-7)))), 1e-4);
+        EXPECT_POINT_NEAR(d.pieces[i][3], co(image(*q, pt(segment.bValue(u + 1e-7)))), 1e-4);
+    }
+    EXPECT_EQ(bridges, 1);
+    EXPECT_LT(d.pieces.size(), 16u) << "the gap is bridged, not halved down to";
+}
+
 TEST(RBezierFlatten, StraightImagesGiveOneEdgeAndGapsAConnectingEdge) {
     auto q = build(envelopes()[1]);
     const std::vector<RBezier> in = {line({30, 10}, {30, 90}), line({30, 90}, {60, 90}),

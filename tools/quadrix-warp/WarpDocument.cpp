@@ -373,11 +373,14 @@ private:
                     r.failed = true;
                     return;
                 }
-                r.x0 = std::min(r.x0, c.p[k][Geom::X]);
-                r.y0 = std::min(r.y0, c.p[k][Geom::Y]);
-                r.x1 = std::max(r.x1, c.p[k][Geom::X]);
-                r.y1 = std::max(r.y1, c.p[k][Geom::Y]);
             }
+            // The curve's own extremes, not its control points': the page grows to what
+            // is drawn.
+            const Geom::Rect box = cubicBounds(c);
+            r.x0 = std::min(r.x0, box.left());
+            r.y0 = std::min(r.y0, box.top());
+            r.x1 = std::max(r.x1, box.right());
+            r.y1 = std::max(r.y1, box.bottom());
             if (!r.any) {
                 r.firstPoint = w.p[0];
                 r.any = true;
