@@ -515,7 +515,7 @@ private:
             tangent(c, a, true, extent);
             tangent(c, b, false, extent);
         }
-        piece(k, c, a, b, 0, 0);
+        piece(k, c, a, b, 0);
     }
 
     /**
@@ -1208,7 +1208,7 @@ private:
      * parameter comes out the same to the bit (always for a left half, whose samples are
      * the parent's scaled by a power of two).
      */
-    void piece(int k, const Cubic& c, const End& a, const End& b, int depth, int cuts,
+    void piece(int k, const Cubic& c, const End& a, const End& b, int depth,
                const double* parentU = nullptr, const Pt* parentS = nullptr, bool left = true) {
         if (bilinear_ && points_ == nullptr && exactPiece(k, c, a, b)) {
             --budget_;
@@ -1228,6 +1228,8 @@ private:
         int n = 0;
         for (int i = 1; i <= kSamples; ++i) {
             u[i] = a.u + du * (static_cast<double>(i) / kLast);
+        }
+        for (int i = 1; i <= kSamples; ++i) {
             if (parentU != nullptr && i % 2 == 0) {
                 const int j = (left ? 0 : kLast / 2) + i / 2;
                 if (parentU[j] == u[i]) {
@@ -1235,9 +1237,11 @@ private:
                     continue;
                 }
             }
-            todo[n] = c.at(u[i]);
             where[n] = i;
             ++n;
+        }
+        for (int j = 0; j < n; ++j) {
+            todo[j] = c.at(u[where[j]]);
         }
         mapMany(todo, n);
         for (int j = 0; j < n; ++j) {
@@ -1335,8 +1339,8 @@ private:
                 return;
             }
         }
-        if (kinkHi > kinkLo && cuts < kMaxCuts) {
-            splitAtKink(k, c, a, b, depth, cuts, kinkLo, kinkHi);
+        if (kinkHi > kinkLo && cuts_ < kMaxCuts) {
+            splitAtKink(k, c, a, b, depth, kinkLo, kinkHi);
             return;
         }
         // The midpoint is sample 5: its image is already the exact mapped point.
@@ -1349,15 +1353,14 @@ private:
             tangent(c, m, false, ext);
             tangent(c, m, true, ext);
         }
-        piece(k, c, a, m, depth + 1, cuts, u, s, true);
-        piece(k, c, m, b, depth + 1, cuts, u, s, false);
+        piece(k, c, a, m, depth + 1, u, s, true);
+        piece(k, c, m, b, depth + 1, u, s, false);
     }
 
     /// Splits the piece from a to b at the crossing of a kink line nearest its middle, of
     /// cross_[lo] to cross_[hi - 1]: the image's corner becomes the joint of two pieces,
     /// each with its own side's tangent there.
-    void splitAtKink(int k, const Cubic& c, const End& a, const End& b, int depth, int cuts, int lo,
-                     int hi) {
+    void splitAtKink(int k, const Cubic& c, const End& a, const End& b, int depth, int lo, int hi) {
         const double middle = 0.5 * (a.u + b.u);
         double at = cross_[lo];
         for (int i = lo + 1; i < hi; ++i) {
@@ -1384,13 +1387,15 @@ private:
             tangent(c, m, false, maxOf(norm(src - c.at(a.u)), speed * (at - a.u)));
             tangent(c, n, true, maxOf(norm(c.at(b.u) - src), speed * (b.u - at)));
         }
-        piece(k, c, a, m, depth, cuts + 1);
+        ++cuts_;
+        piece(k, c, a, m, depth);
         if (!sameBits(m.img, n.img)) {
             limited_ = true;
             --budget_;
             emitLine(k, at, at, m.img, n.img);
         }
-        piece(k, c, n, b, depth, cuts + 1);
+        piece(k, c, n, b, depth);
+        --cuts_;
     }
 
     const Map& map_;
@@ -1409,6 +1414,7 @@ private:
     const double* kinks_ = nullptr;  // the map's kink lines (ReportsKinks), kinkCount_ of them
     int kinkCount_ = 0;
     std::vector<double> cross_;  // where the segment being fitted crosses them (crossings)
+    int cuts_ = 0;               // cuts at crossings above the piece being checked
     std::vector<Pt> kinkImage_;  // the images of the crossings in the piece being checked
     Pt endImage_{0, 0};          // the image of the last fitted segment's end
     bool bilinear_ = false;
