@@ -265,6 +265,18 @@ template <class Map>
 struct ReportsKinks<Map, std::void_t<decltype(std::declval<const Map&>().kinks())>>
     : std::true_type {};
 
+/// A map with a faster form for many points (void batch(const quadrix::Point*, int,
+/// quadrix::Point*) const) whose results may differ from its one-point form in the last
+/// bits: the fitter maps its samples through it, and the ends of input segments, which the
+/// output must share exactly, through the one-point form.
+template <class Map, class = void>
+struct MapsInBatches : std::false_type {};
+template <class Map>
+struct MapsInBatches<
+    Map, std::void_t<decltype(std::declval<const Map&>().batch(
+             std::declval<const quadrix::Point*>(), 0, std::declval<quadrix::Point*>()))>>
+    : std::true_type {};
+
 template <class Map, class = void>
 struct DescribesBilinear : std::false_type {};
 template <class Map>
@@ -442,7 +454,16 @@ private:
     }
     /// Maps p[0] to p[n - 1] in place: through the map's batch form when it has one.
     void mapMany(Pt* p, int n) const {
-        if constexpr (std::is_invocable_v<const Map&, double*, double*, int>) {
+        if constexpr (MapsInBatches<Map>::value) {
+            quadrix::Point q[kSamples];
+            for (int i = 0; i < n; ++i) {
+                q[i] = {p[i].x, p[i].y};
+            }
+            map_.batch(q, n, q);
+            for (int i = 0; i < n; ++i) {
+                p[i] = {q[i].x, q[i].y};
+            }
+        } else if constexpr (std::is_invocable_v<const Map&, double*, double*, int>) {
             double x[kSamples];
             double y[kSamples];
             for (int i = 0; i < n; ++i) {

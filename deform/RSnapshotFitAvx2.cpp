@@ -33,6 +33,7 @@
 #endif
 
 #define QUADRIX_FIT_NAMESPACE rbezier_map_avx2
+#define QUADRIX_FIT_BATCH quadrix::mapBatchAvx2
 #include "deform/RBezierMap.h"
 #include "deform/RSnapshotMap.h"
 

@@ -12,6 +12,11 @@
 #include "geometry/RCoord.h"
 #include "quadrix/RMapperSnapshot.h"
 
+// The Mapper's batch loop for the instruction set the fitter is compiled for.
+#ifndef QUADRIX_FIT_BATCH
+#define QUADRIX_FIT_BATCH quadrix::mapBatchPortable
+#endif
+
 namespace QUADRIX_FIT_NAMESPACE {
 
 /// RQuadrix::xform bit for bit, read from a snapshot: the sides' tables are taken once, so
@@ -23,6 +28,12 @@ struct SnapshotMap {
 
     void operator()(double& x, double& y) const { m.mapExact(x, y); }
     void operator()(double* x, double* y, int n) const { m.mapExact(x, y, n); }
+    /// The Mapper's batch over in[0] to in[n - 1], into out (which may be in): within its
+    /// documented bound of the exact mapping and the same bits on either instruction set.
+    /// The fitter maps its samples so, whose images need not be xform's to the bit.
+    void batch(const quadrix::Point* in, int n, quadrix::Point* out) const {
+        QUADRIX_FIT_BATCH(m, in, static_cast<std::size_t>(n), out);
+    }
     /// The larger side of the source rectangle: the size the mapping's input lies in.
     double sourceSize() const {
         const double aw = std::fabs(m.width);

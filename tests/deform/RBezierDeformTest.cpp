@@ -15,6 +15,7 @@
 #include "deform/RBezierUndeform.h"
 #include "geometry/RBezier.h"
 #include "geometry/RBezierCurve.h"
+#include "quadrix/Mapper.h"
 #include "quadrix/RQuadrix.h"
 
 namespace {
@@ -635,10 +636,15 @@ TEST(RBezierDeformAccuracy, SplittingAnInputSegmentChangesTheResultByAtMostTol) 
 
 // ---- Exact bounds through bilinear envelopes ----
 
-/// The forward mapping as a plain point map: the fitter then checks every piece by samples.
+/// The forward mapping as a plain point map: the fitter then checks every piece by samples,
+/// taken through the Mapper's batch as the library's own deformation takes them.
 struct SampledOnly {
     RQuadrix& q;
+    quadrix::Mapper mapper{q};
     void operator()(double& x, double& y) const { q.xform(x, y); }
+    void batch(const quadrix::Point* in, int n, quadrix::Point* out) const {
+        mapper.map(in, static_cast<std::size_t>(n), out);
+    }
 };
 
 TEST(RBezierDeformExactBound, BilinearPiecesAreWithinHalfTolAndNeverMoreThanBySamples) {
