@@ -10,7 +10,9 @@
 // Everything the fitter's headers include comes first, compiled for the portable target as
 // everywhere else; only the fitter's own code below is compiled for AVX2, in a namespace of
 // its own (see QUADRIX_FIT_NAMESPACE).
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <type_traits>
