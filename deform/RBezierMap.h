@@ -1079,11 +1079,21 @@ private:
     /// Whether p lies within the aim of the straight piece from a to b (q null) or of the
     /// cubic q: its nearest point found from the closest of 33 even parameters by the fit's
     /// projection steps.
-    bool near(Pt p, Pt a, Pt b, const Pt* q) const {
+    /// A guess in [0, 1] at p's parameter on the cubic is tried first, by the same steps.
+    bool near(Pt p, Pt a, Pt b, const Pt* q, double guess = -1.0) const {
         if (q == nullptr) {
             return segmentDistance(p, a, b) <= aim_;
         }
         const Poly poly(Cubic{{q[0], q[1], q[2], q[3]}});
+        if (guess >= 0.0 && guess <= 1.0) {
+            double w = guess;
+            for (int k = 0; k < 4; ++k) {
+                if (norm(poly.at(w) - p) <= aim_) {
+                    return true;
+                }
+                w = projected(poly, p, w);
+            }
+        }
         constexpr int kSteps = 32;
         double w = 0;
         double d = HUGE_VAL;
@@ -1321,8 +1331,10 @@ private:
                 }
                 kinksMapped = true;
             }
-            for (const Pt& p : kinkImage_) {
-                if (!(finite(p) && near(p, a.img, b.img, q))) {
+            // The crossing's share of the piece: near its parameter on a fitted cubic.
+            for (int i = kinkLo; i < kinkHi; ++i) {
+                const Pt& p = kinkImage_[static_cast<std::size_t>(i - kinkLo)];
+                if (!(finite(p) && near(p, a.img, b.img, q, (cross_[i] - a.u) / (b.u - a.u)))) {
                     return false;
                 }
             }
