@@ -46,8 +46,7 @@ struct QUADRIX_API RDeformSpan {
  * image jumps at a crossing, the pieces on either side end at their own side's image and a
  * straight cubic bridges the gap (its span is t0 = t1 = the crossing), counted as a piece
  * that missed tol. The recursion is at most 24 deep, on fixed-size stack frames; nothing is
- * allocated besides the appended output, spans (reserved once per call) and the fitter's tables of
- * crossings.
+ * allocated besides the appended output (and spans, reserved once per call).
  *
  * Returns:
  * -  0 when every piece met tol. This includes an empty in (nothing appended), a segment

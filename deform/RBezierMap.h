@@ -47,6 +47,9 @@ inline constexpr int kMaxDepth = 16;
 // Cuts at crossings of kink lines do not count as halvings; along one path of the recursion
 // at most this many are made (the one nearest the middle each time), halvings after that.
 inline constexpr int kMaxCuts = 8;
+// A segment's crossings of kink lines that are kept, in the order they are found (beyond
+// them, a segment across more lines is halved there as anywhere else).
+inline constexpr int kMaxCrossings = 64;
 inline constexpr int kPieceBudget = 2048;
 // Step of the one-sided differences that give the image's tangents, as a share of the source
 // rectangle's size: the second-order stencil's truncation (step squared) and its rounding
@@ -1077,9 +1080,8 @@ private:
     }
 
     /// Whether p lies within the aim of the straight piece from a to b (q null) or of the
-    /// cubic q: its nearest point found from the closest of 33 even parameters by the fit's
-    /// projection steps.
-    /// A guess in [0, 1] at p's parameter on the cubic is tried first, by the same steps.
+    /// cubic q: its nearest point found by the fit's projection steps, from guess when that
+    /// is a parameter in [0, 1], then from the closest of 33 even parameters.
     bool near(Pt p, Pt a, Pt b, const Pt* q, double guess = -1.0) const {
         if (q == nullptr) {
             return segmentDistance(p, a, b) <= aim_;
@@ -1120,7 +1122,7 @@ private:
      * run's end values is found there by Newton steps kept inside the run's bracket.
      */
     void crossings(const Cubic& c) {
-        cross_.clear();
+        crossCount_ = 0;
         if (kinkCount_ == 0 || bilinear_) {
             return;
         }
@@ -1157,12 +1159,12 @@ private:
             const double fl = r == 0 ? x0 : x(ul);
             const double fr = r + 1 == ends ? x3 : x(ur);
             for (const double* k = first; k < last; ++k) {
-                if ((*k - fl) * (*k - fr) < 0) {
-                    cross_.push_back(root(x, dx, *k, ul, ur, fl < fr));
+                if ((*k - fl) * (*k - fr) < 0 && crossCount_ < kMaxCrossings) {
+                    cross_[crossCount_++] = root(x, dx, *k, ul, ur, fl < fr);
                 }
             }
         }
-        std::sort(cross_.begin(), cross_.end());
+        std::sort(cross_, cross_ + crossCount_);
     }
 
     /// The real roots of p u^2 + q u + r, ascending (none where every coefficient is 0).
@@ -1223,10 +1225,9 @@ private:
     /// one within a millionth of the piece from an end is taken as that end.
     void crossingsIn(double u0, double u1, int& lo, int& hi) const {
         const double margin = 1e-6 * (u1 - u0);
-        lo = static_cast<int>(std::upper_bound(cross_.begin(), cross_.end(), u0 + margin) -
-                              cross_.begin());
-        hi = static_cast<int>(std::lower_bound(cross_.begin() + lo, cross_.end(), u1 - margin) -
-                              cross_.begin());
+        const double* end = cross_ + crossCount_;
+        lo = static_cast<int>(std::upper_bound(cross_, end, u0 + margin) - cross_);
+        hi = static_cast<int>(std::lower_bound(cross_ + lo, end, u1 - margin) - cross_);
     }
 
     /**
@@ -1310,7 +1311,7 @@ private:
         // image that the samples can straddle, so each must lie within the aim as well.
         int kinkLo = 0;
         int kinkHi = 0;
-        if (!cross_.empty()) {
+        if (crossCount_ > 0) {
             crossingsIn(a.u, b.u, kinkLo, kinkHi);
         }
         bool kinksMapped = false;
@@ -1325,15 +1326,14 @@ private:
                 return true;
             }
             if (!kinksMapped) {
-                kinkImage_.clear();
                 for (int i = kinkLo; i < kinkHi; ++i) {
-                    kinkImage_.push_back(map(c.at(cross_[i])));
+                    kinkImage_[i - kinkLo] = map(c.at(cross_[i]));
                 }
                 kinksMapped = true;
             }
             // The crossing's share of the piece: near its parameter on a fitted cubic.
             for (int i = kinkLo; i < kinkHi; ++i) {
-                const Pt& p = kinkImage_[static_cast<std::size_t>(i - kinkLo)];
+                const Pt& p = kinkImage_[i - kinkLo];
                 if (!(finite(p) && near(p, a.img, b.img, q, (cross_[i] - a.u) / (b.u - a.u)))) {
                     return false;
                 }
@@ -1446,10 +1446,11 @@ private:
     bool turns_ = false;             // the segment being fitted can turn back (turnsBack)
     const double* kinks_ = nullptr;  // the map's kink lines (ReportsKinks), kinkCount_ of them
     int kinkCount_ = 0;
-    std::vector<double> cross_;  // where the segment being fitted crosses them (crossings)
-    int cuts_ = 0;               // cuts at crossings above the piece being checked
-    std::vector<Pt> kinkImage_;  // the images of the crossings in the piece being checked
-    Pt endImage_{0, 0};          // the image of the last fitted segment's end
+    double cross_[kMaxCrossings] = {};  // where the segment being fitted crosses them
+    int crossCount_ = 0;                // (crossings), the first kMaxCrossings found
+    int cuts_ = 0;                      // cuts at crossings above the piece being checked
+    Pt kinkImage_[kMaxCrossings] = {};  // the images of the crossings in the piece checked
+    Pt endImage_{0, 0};                 // the image of the last fitted segment's end
     bool bilinear_ = false;
     bool finiteHandles_ = true;
     Bilinear form_{};
