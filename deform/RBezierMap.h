@@ -466,17 +466,6 @@ private:
             for (int i = 0; i < n; ++i) {
                 p[i] = {q[i].x, q[i].y};
             }
-        } else if constexpr (std::is_invocable_v<const Map&, double*, double*, int>) {
-            double x[kSamples];
-            double y[kSamples];
-            for (int i = 0; i < n; ++i) {
-                x[i] = p[i].x;
-                y[i] = p[i].y;
-            }
-            map_(x, y, n);
-            for (int i = 0; i < n; ++i) {
-                p[i] = {x[i], y[i]};
-            }
         } else {
             for (int i = 0; i < n; ++i) {
                 map_(p[i].x, p[i].y);
@@ -530,7 +519,7 @@ private:
             return;
         }
         const double extent = c.extent();
-        turns_ = turnsBack(c);
+        turns_ = turnsBack(c, 0.0, 1.0);
         crossings(c);
         step_ = kStepShare * (sourceSize_ > 0 && std::isfinite(sourceSize_) ? sourceSize_ : extent);
         tiny_ = 1e-12 * extent;
@@ -1000,11 +989,8 @@ private:
     /// Whether the segment's travel can turn back: two of its control polygon's legs point
     /// more than a right angle apart (the hull of its derivative holds opposite directions).
     /// Only then can a piece hold a tip.
-    static bool turnsBack(const Cubic& c) {
-        const Pt legs[3] = {c.p[1] - c.p[0], c.p[2] - c.p[1], c.p[3] - c.p[2]};
-        return opposed(legs);
-    }
-    /// turnsBack for the piece of c from u0 to u1: its legs are the derivative's blossoms.
+    /// For the piece of c from u0 to u1 the legs are the derivative's blossoms (for 0 to 1,
+    /// the control polygon's own legs).
     static bool turnsBack(const Cubic& c, double u0, double u1) {
         const Pt l0 = c.p[1] - c.p[0];
         const Pt l1 = c.p[2] - c.p[1];
@@ -1461,9 +1447,9 @@ private:
  * mapping: appends to out the pieces of every segment of in's image through map, within tol
  * of the exact image both ways, with the limits, return values, aliasing rule (in may be
  * out) and spans that deformBezierCurve documents. map(x, y) replaces one point in place
- * (double& x, double& y); a map that can also be called as map(double* x, double* y, int n)
- * to replace n points in place (n at most 9) gets the samples of each piece in one call,
- * which must give the same points as n single calls. A map that is exactly bilinear can
+ * (double& x, double& y); a map with a batch form (MapsInBatches) gets the samples of each
+ * piece in one call, within a few units in the last place of the single calls. A map that is
+ * exactly bilinear can
  * say so through bool bilinear(rbezier_map::Bilinear&) const: its pieces are then first
  * bounded exactly, and a piece the bound accepts is not checked by samples (never more
  * pieces than the samples alone give). size is the extent of the space the

@@ -27,7 +27,6 @@ struct SnapshotMap {
     const quadrix::MapperSnapshot& m;
 
     void operator()(double& x, double& y) const { m.mapExact(x, y); }
-    void operator()(double* x, double* y, int n) const { m.mapExact(x, y, n); }
     /// The Mapper's batch over in[0] to in[n - 1], into out (which may be in): within its
     /// documented bound of the exact mapping and the same bits on either instruction set.
     /// The fitter maps its samples so, whose images need not be xform's to the bit.

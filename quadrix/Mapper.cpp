@@ -524,12 +524,6 @@ void MapperSnapshot::mapExact(double& x, double& y) const {
     mapExactPoint(*this, x, y);
 }
 
-void MapperSnapshot::mapExact(double* x, double* y, int n) const {
-    for (int i = 0; i < n; ++i) {
-        mapExactPoint(*this, x[i], y[i]);
-    }
-}
-
 Mapper::Mapper(const RQuadrix& envelope) {
     auto snapshot = std::make_shared<MapperSnapshot>();
     RQuadrixKernels::takeSnapshot(envelope, *snapshot);

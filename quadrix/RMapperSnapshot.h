@@ -90,8 +90,6 @@ struct MapperSnapshot {
 
     /// RQuadrix::xform(x, y), bit for bit.
     void mapExact(double& x, double& y) const;
-    /// mapExact on x[i], y[i] for i below n, in place.
-    void mapExact(double* x, double* y, int n) const;
 };
 
 /// Mapper::map's batch on the baseline instruction set.
