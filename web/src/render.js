@@ -144,16 +144,11 @@ export class LiveArtwork {
     // A relative image address names a file beside the drawing, which the page cannot reach,
     // and so does a clone of another file's element (a use left unexpanded): the live copy
     // leaves them out (the export keeps them).
-    for (const img of Array.from(this.group.querySelectorAll('image, feImage'))) {
+    const unreachable = (el, v) => (el.localName === 'use' ? !v.startsWith('#') : !/^(data|blob|https?):/i.test(v));
+    for (const el of Array.from(this.group.querySelectorAll('image, feImage, use'))) {
       for (const name of ['href', 'xlink:href']) {
-        const v = img.getAttribute(name);
-        if (v !== null && !/^(data|blob|https?):/i.test(v.trim())) img.removeAttribute(name);
-      }
-    }
-    for (const use of Array.from(this.group.querySelectorAll('use'))) {
-      for (const name of ['href', 'xlink:href']) {
-        const v = use.getAttribute(name);
-        if (v !== null && !v.trim().startsWith('#')) use.removeAttribute(name);
+        const v = el.getAttribute(name);
+        if (v !== null && unreachable(el, v.trim())) el.removeAttribute(name);
       }
     }
     this.elements = [];
