@@ -386,39 +386,41 @@ BENCHMARK(BM_XformOnePoint)->ArgName("kind")->DenseRange(kBilinear, kGeneral8)->
 
 // ---------------------------------------------------------------------------------------
 // Arcs: arcToCubics against the quarter split, the textbook conversion: the centre from the
-// three points, the sweep cut into ceil(sweep / 90 degrees) equal pieces, each a cubic with
-// handles 4/3 tan(piece / 4) of the radius along the tangents.
+// three points (one reciprocal), the sweep from one atan2 of the end radii's cross and dot
+// products, cut into ceil(sweep / 90 degrees) equal pieces, each a cubic with handles
+// 4/3 tan(piece / 4) of the radius along the tangents, the cut points turned on from the
+// start radius by one sine and cosine.
 
 int quarterSplit(Point a, Point b, Point c, quadrix::Cubic out[4]) {
     const double bx = b.x - a.x, by = b.y - a.y, cx = c.x - a.x, cy = c.y - a.y;
-    const double d = 2.0 * (bx * cy - by * cx);
+    const double det = bx * cy - by * cx;
     const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
-    const double zx = a.x + (cy * b2 - by * c2) / d;
-    const double zy = a.y + (bx * c2 - cx * b2) / d;
-    const double r = std::hypot(a.x - zx, a.y - zy);
-    const double t0 = std::atan2(a.y - zy, a.x - zx);
-    const double ccw = d > 0 ? 1.0 : -1.0;  // b left of a->c: counter-clockwise
-    double sweep = std::atan2(c.y - zy, c.x - zx) - t0;
+    const double half = 0.5 / det;
+    const double ux = (cy * b2 - by * c2) * half;  // the centre, relative to a
+    const double uy = (bx * c2 - cx * b2) * half;
+    const double zx = a.x + ux, zy = a.y + uy;
+    const double ex = c.x - zx, ey = c.y - zy;
     constexpr double kTwoPi = 6.283185307179586;
-    if (ccw > 0 && sweep < 0) {
+    double sweep = std::atan2(uy * ex - ux * ey, -ux * ex - uy * ey);
+    if (det > 0 && sweep < 0) {  // b left of a->c: counter-clockwise
         sweep += kTwoPi;
-    } else if (ccw < 0 && sweep > 0) {
+    } else if (det < 0 && sweep > 0) {
         sweep -= kTwoPi;
     }
     const int n = static_cast<int>(std::ceil(std::fabs(sweep) / (kTwoPi / 4) - 1e-9));
     const int pieces = n < 1 ? 1 : (n > 4 ? 4 : n);
     const double step = sweep / pieces;
-    const double k = 4.0 / 3.0 * std::tan(step / 4.0) * r;
-    double ca = std::cos(t0), sa = std::sin(t0);
+    const double k = 4.0 / 3.0 * std::tan(step / 4.0);
     const double cs = std::cos(step), ss = std::sin(step);
+    double px = -ux, py = -uy;  // the radius to the piece's start
     Point p0 = a;
     for (int i = 0; i < pieces; ++i) {
-        const double cb = ca * cs - sa * ss, sb = sa * cs + ca * ss;
-        const Point p3 = i + 1 == pieces ? c : Point{zx + r * cb, zy + r * sb};
-        out[i] = {{p0, {p0.x - k * sa, p0.y + k * ca}, {p3.x + k * sb, p3.y - k * cb}, p3}};
+        const double qx = px * cs - py * ss, qy = px * ss + py * cs;
+        const Point p3 = i + 1 == pieces ? c : Point{zx + qx, zy + qy};
+        out[i] = {{p0, {p0.x - k * py, p0.y + k * px}, {p3.x + k * qy, p3.y - k * qx}, p3}};
         p0 = p3;
-        ca = cb;
-        sa = sb;
+        px = qx;
+        py = qy;
     }
     return pieces;
 }
