@@ -116,11 +116,17 @@ inline Pt unit(Pt a) {
 }
 
 /// Lengths of a[0] to a[n - 1] into out, each as norm gives it: every root first, in a loop
-/// without branches that the compiler vectorises, then std::hypot where the sum of squares
-/// could have overflowed or underflowed.
+/// without branches that the compiler vectorises and that notes whether any sum of squares
+/// could have overflowed or underflowed, then std::hypot for those, if there are any.
 inline void norms(const Pt* a, double* out, int n) {
+    int wide = 0;
     for (int i = 0; i < n; ++i) {
-        out[i] = std::sqrt(a[i].x * a[i].x + a[i].y * a[i].y);
+        const double ss = a[i].x * a[i].x + a[i].y * a[i].y;
+        out[i] = std::sqrt(ss);
+        wide += static_cast<int>(!((ss > 1e-300) & (ss < 1e300)));
+    }
+    if (wide == 0) {
+        return;
     }
     for (int i = 0; i < n; ++i) {
         const double ss = a[i].x * a[i].x + a[i].y * a[i].y;
@@ -591,13 +597,18 @@ private:
         }
         second[0] = second[1];
         second[kLast] = second[kSamples];
+        // Without branches, so that the loop vectorises: the quotient is taken in every case
+        // and the chord's direction, where it has one, chosen after.
         for (int j = 0; j < kLast; ++j) {
             const Pt mean = (second[j] + second[j + 1]) * 0.5;
-            const Pt dir = unitOf(s[j + 1] - s[j], edge[j]);
-            const Pt across = (dir.x == 0 && dir.y == 0) ? mean : mean - dir * dot(mean, dir);
+            const Pt step = s[j + 1] - s[j];
+            const double n = edge[j];
+            const bool along = n > 0 && n < HUGE_VAL;
+            const Pt dir = {step.x / n, step.y / n};
+            const Pt across = along ? mean - dir * dot(mean, dir) : mean;
             bulge[j] = across * -0.125;
-            bend[j] = norm(bulge[j]);
         }
+        norms(bulge, bend, kLast);
     }
 
     /// Whether one interval holds more than half of the image's length and more than the
@@ -616,12 +627,14 @@ private:
 
     /// How far the straight cubic s[0]-s[last] is from the image, both ways.
     static double lineError(const Pt* s, const double* bend) {
+        Pt off[kSamples];
+        for (int i = 1; i <= kSamples; ++i) {
+            off[i - 1] = segmentOffset(s[i], s[0], s[kLast]);
+        }
         double dist[kLast + 1];
         dist[0] = 0;
         dist[kLast] = 0;
-        for (int i = 1; i <= kSamples; ++i) {
-            dist[i] = segmentDistance(s[i], s[0], s[kLast]);
-        }
+        norms(off, dist + 1, kSamples);
         double err = 0;
         for (int j = 0; j < kLast; ++j) {
             err = maxOf(err, maxOf(dist[j], dist[j + 1]) + bend[j]);
