@@ -382,6 +382,87 @@ inline constexpr Reparam kSameParameter = {{{kW6[0][0], kW6[0][1], kW6[0][2], kW
 // largest coefficient difference is bounded.
 inline constexpr Reparam kReparams[] = {reparam(-0.06), reparam(0.06), reparam(-0.15),
                                         reparam(0.15)};
+inline constexpr int kReparamCount = static_cast<int>(sizeof kReparams / sizeof kReparams[0]);
+
+/**
+ * The weights of n parameter changes side by side, as the handle fit reads them: lane i of
+ * every row is change i's, so that one pass fits all n. Rows are the inner coefficients 1
+ * to 5; at the ends every change keeps the cubic's end points (phi(0) = 0, phi(1) = 1), so
+ * coefficients 0 and 6 have the same weights in every lane and are fitted once. Per row: the
+ * weights of q0 (w[j][0] + w[j][1]) and of q3 (w[j][2] + w[j][3]), and of the two handles;
+ * per change the sums of squares and products and the two products of them in the normal
+ * equations' determinant. Sums and products of constants are rounded here as at run time.
+ */
+inline constexpr int kInner = 5;
+template <int N>
+struct FitLanes {
+    double q0[kInner][N];
+    double q3[kInner][N];
+    double h1[kInner][N];
+    double h2[kInner][N];
+    double a11[N], a12[N], a22[N];
+    double a11a22[N], a12a12[N];
+    // The end rows, [0] for coefficient 0 and [1] for coefficient 6.
+    double endQ0[2], endQ3[2], endH1[2], endH2[2];
+};
+
+template <int N>
+constexpr FitLanes<N> fitLanes(const Reparam* rp) {
+    FitLanes<N> l{};
+    for (int i = 0; i < N; ++i) {
+        for (int j = 0; j < kInner; ++j) {
+            const double* w = rp[i].w[j + 1];
+            l.q0[j][i] = w[0] + w[1];
+            l.q3[j][i] = w[2] + w[3];
+            l.h1[j][i] = w[1];
+            l.h2[j][i] = w[2];
+        }
+        l.a11[i] = rp[i].a11;
+        l.a12[i] = rp[i].a12;
+        l.a22[i] = rp[i].a22;
+        l.a11a22[i] = rp[i].a11 * rp[i].a22;
+        l.a12a12[i] = rp[i].a12 * rp[i].a12;
+    }
+    for (int e = 0; e < 2; ++e) {
+        const double* w = rp[0].w[e * 6];
+        l.endQ0[e] = w[0] + w[1];
+        l.endQ3[e] = w[2] + w[3];
+        l.endH1[e] = w[1];
+        l.endH2[e] = w[2];
+    }
+    return l;
+}
+
+/// Whether every change of rp has the same weights at the ends as the first.
+constexpr bool sameEnds(const Reparam* rp, int n) {
+    for (int i = 0; i < n; ++i) {
+        for (int e = 0; e <= 6; e += 6) {
+            for (int k = 0; k < 4; ++k) {
+                if (!(rp[i].w[e][k] == rp[0].w[e][k])) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+static_assert(sameEnds(kReparams, kReparamCount), "every change keeps the end points");
+
+inline constexpr FitLanes<1> kSameParameterLanes = fitLanes<1>(&kSameParameter);
+inline constexpr FitLanes<kReparamCount> kReparamLanes = fitLanes<kReparamCount>(kReparams);
+
+/// Handle lengths and inner coefficient differences of n candidates fitted side by side,
+/// and the residuals of the end coefficients, which all of them share.
+template <int N>
+struct HandleFits {
+    double dx[kInner][N];
+    double dy[kInner][N];
+    double alpha[N];
+    double beta[N];
+    // The largest squared length of the inner differences, over rows in order.
+    double worst[N];
+    Pt end[2];
+};
 
 template <class Map>
 class Fitter {
@@ -786,29 +867,33 @@ private:
      * half after splitting it at its middle, which hug it ever closer. Halves are split
      * while their hull reaches past limit, down to sixteenths; a coefficient at a half's
      * end is a value of the polynomial itself, so one past limit settles the answer.
+     * worst is the largest squared length of d[1] to d[5], taken in that order as below;
+     * d is overwritten.
      */
-    static bool hullBound(const Pt* d, double limit) {
+    static bool hullBound(Pt* d, double worst, double limit) {
         if (!(limit > 0)) {
             return false;
         }
         const double limitSq = limit * limit;
-        constexpr int kDepth = 4;
-        Pt stack[kDepth + 1][7];
-        int level[kDepth + 1];
-        for (int j = 0; j < 7; ++j) {
-            stack[0][j] = d[j];
+        // The end coefficients are checked once: a half's ends are its parent's and the point
+        // where the parent was split, checked when it is.
+        if (!(dot(d[0], d[0]) <= limitSq) || !(dot(d[6], d[6]) <= limitSq)) {
+            return false;
         }
+        constexpr int kDepth = 4;
+        // The halves still to check: d, then the right halves set aside.
+        Pt right[kDepth][7];
+        int level[kDepth + 1];
         level[0] = 0;
         int top = 0;
         while (top >= 0) {
-            Pt* e = stack[top];
+            Pt* e = top == 0 ? d : right[top - 1];
             const int depth = level[top];
-            if (!(dot(e[0], e[0]) <= limitSq) || !(dot(e[6], e[6]) <= limitSq)) {
-                return false;
-            }
-            double worst = 0;
-            for (int j = 1; j < 6; ++j) {
-                worst = maxOf(worst, dot(e[j], e[j]));
+            if (depth > 0) {
+                worst = 0;
+                for (int j = 1; j < 6; ++j) {
+                    worst = maxOf(worst, dot(e[j], e[j]));
+                }
             }
             if (worst <= limitSq) {
                 --top;
@@ -817,24 +902,35 @@ private:
             if (depth >= kDepth || !(worst < HUGE_VAL)) {
                 return false;
             }
-            // De Casteljau at 1/2: the left half replaces this entry, the right one goes on top.
-            Pt left[7];
-            Pt right[7];
-            Pt w[7];
-            for (int j = 0; j < 7; ++j) {
-                w[j] = e[j];
+            // De Casteljau at 1/2, level by level (written out: the compiler keeps every level
+            // in registers): the left half replaces this entry, the right one goes on top.
+            auto mid = [](Pt p, Pt q) { return (p + q) * 0.5; };
+            const Pt b0 = mid(e[0], e[1]), b1 = mid(e[1], e[2]), b2 = mid(e[2], e[3]),
+                     b3 = mid(e[3], e[4]), b4 = mid(e[4], e[5]), b5 = mid(e[5], e[6]);
+            const Pt c0 = mid(b0, b1), c1 = mid(b1, b2), c2 = mid(b2, b3), c3 = mid(b3, b4),
+                     c4 = mid(b4, b5);
+            const Pt d0 = mid(c0, c1), d1 = mid(c1, c2), d2 = mid(c2, c3), d3 = mid(c3, c4);
+            const Pt f0 = mid(d0, d1), f1 = mid(d1, d2), f2 = mid(d2, d3);
+            const Pt g0 = mid(f0, f1), g1 = mid(f1, f2);
+            const Pt h0 = mid(g0, g1);
+            // h0 is the point at the split, both halves' end.
+            if (!(dot(h0, h0) <= limitSq)) {
+                return false;
             }
-            for (int r = 0; r < 7; ++r) {
-                left[r] = w[0];
-                right[6 - r] = w[6 - r];
-                for (int j = 0; j < 6 - r; ++j) {
-                    w[j] = (w[j] + w[j + 1]) * 0.5;
-                }
-            }
-            for (int j = 0; j < 7; ++j) {
-                e[j] = left[j];
-                stack[top + 1][j] = right[j];
-            }
+            Pt* r = right[top];
+            r[6] = e[6];
+            r[5] = b5;
+            r[4] = c4;
+            r[3] = d3;
+            r[2] = f2;
+            r[1] = g1;
+            r[0] = h0;
+            e[1] = b0;
+            e[2] = c0;
+            e[3] = d0;
+            e[4] = f0;
+            e[5] = g0;
+            e[6] = h0;
             level[top] = depth + 1;
             level[top + 1] = depth + 1;
             ++top;
@@ -854,9 +950,16 @@ private:
      */
     bool exactPiece(int k, const Cubic& c, const End& a, const End& b) {
         // The source piece on [a.u, b.u] by blossoming: control point i is
-        // blossom(a.u^(3-i), b.u^i).
+        // blossom(a.u^(3-i), b.u^i). For the whole segment every step of it weighs one point
+        // by 1 and adds the other times 0, which leaves the point but for the sign of a zero:
+        // the segment's own points then stand for them (s0 and v0 below are +0 or 1, and adding
+        // them makes every zero +0: the coordinates come out the same to the bit).
         Pt src[4];
-        {
+        if (a.u == 0 && b.u == 1) {
+            for (int i = 0; i < 4; ++i) {
+                src[i] = c.p[i];
+            }
+        } else {
             const double ua = a.u;
             const double ub = b.u;
             Pt l0[3];
@@ -907,21 +1010,37 @@ private:
         const Pt q3 = b.img;
         // Rounding of the coefficients and of the end points: a few units in the last place
         // of the largest term.
-        const double scale = norm(f.a) + norm(f.b) * smax + norm(f.c) * vmax +
+        // A zero vector (a corner at the origin, say) has length 0 without std::hypot's call.
+        auto length = [](Pt p) { return p.x == 0 && p.y == 0 ? 0.0 : norm(p); };
+        const double scale = length(f.a) + norm(f.b) * smax + norm(f.c) * vmax +
                              norm(f.d) * smax * vmax + norm(q0) + norm(q3);
         const double slack = 64.0 * std::numeric_limits<double>::epsilon() * scale;
         if (!std::isfinite(scale)) {
             return false;
         }
-        double chordSq = 0;
-        for (int j = 1; j < 6; ++j) {
-            chordSq = maxOf(chordSq, segmentDistanceSq(img[j], q0, q3));
-        }
-        chordSq =
-            maxOf(chordSq, maxOf(dot(img[0] - q0, img[0] - q0), dot(img[6] - q3, img[6] - q3)));
-        if (std::sqrt(chordSq) + slack <= straight_) {
-            emitLine(k, a.u, b.u, q0, q3);
-            return true;
+        // The chord: the largest squared distance of a coefficient from it. The last inner
+        // coefficient's alone settles a curved piece: the largest below is at least it (maxOf
+        // keeps a value once taken unless a NaN follows, and what follows it is the ends'
+        // largest, a NaN only where the chord fails anyway).
+        const double lastSq = segmentDistanceSq(img[5], q0, q3);
+        if (std::isnan(lastSq) || std::sqrt(lastSq) + slack <= straight_) {
+            // The squared distances gathered first (a loop without branches, which
+            // vectorises), their largest taken after.
+            double chordSqs[5];
+            for (int j = 0; j < 4; ++j) {
+                chordSqs[j] = segmentDistanceSq(img[j + 1], q0, q3);
+            }
+            chordSqs[4] = lastSq;
+            double chordSq = 0;
+            for (int j = 0; j < 5; ++j) {
+                chordSq = maxOf(chordSq, chordSqs[j]);
+            }
+            chordSq =
+                maxOf(chordSq, maxOf(dot(img[0] - q0, img[0] - q0), dot(img[6] - q3, img[6] - q3)));
+            if (std::sqrt(chordSq) + slack <= straight_) {
+                emitLine(k, a.u, b.u, q0, q3);
+                return true;
+            }
         }
         const Pt t0 = a.tOut;
         const Pt t3 = b.tIn;
@@ -929,74 +1048,155 @@ private:
             return false;
         }
         Pt d[7];
-        double alpha = 0;
-        double beta = 0;
-        if (handleFit(kSameParameter, img, q0, q3, t0, t3, d, alpha, beta) &&
-            hullBound(d, aim_ - slack)) {
-            const Pt q[4] = {q0, q0 + t0 * alpha, q3 - t3 * beta, q3};
-            emitCurve(k, a.u, b.u, q);
-            return true;
+        HandleFits<1> plain;
+        handleFit(kSameParameterLanes, img, q0, q3, t0, t3, plain);
+        if (fitted(plain, 0)) {
+            differences(kSameParameterLanes, plain, 0, t0, t3, d);
+            if (hullBound(d, plain.worst[0], aim_ - slack)) {
+                const Pt q[4] = {q0, q0 + t0 * plain.alpha[0], q3 - t3 * plain.beta[0], q3};
+                emitCurve(k, a.u, b.u, q);
+                return true;
+            }
         }
         // Else the parameter change whose candidate has the smallest largest coefficient
         // difference, bounded as the plain one was.
+        HandleFits<kReparamCount> fits;
+        handleFit(kReparamLanes, img, q0, q3, t0, t3, fits);
+        const double* worst = fits.worst;
         int best = -1;
         double bestWorst = HUGE_VAL;
-        for (int i = 0; i < static_cast<int>(sizeof kReparams / sizeof kReparams[0]); ++i) {
-            Pt e[7];
-            double al = 0;
-            double be = 0;
-            if (!handleFit(kReparams[i], img, q0, q3, t0, t3, e, al, be)) {
-                continue;
-            }
-            double worst = 0;
-            for (int j = 1; j < 6; ++j) {
-                worst = maxOf(worst, dot(e[j], e[j]));
-            }
-            if (worst < bestWorst) {
-                bestWorst = worst;
+        for (int i = 0; i < kReparamCount; ++i) {
+            if (worst[i] < bestWorst && fitted(fits, i)) {
+                bestWorst = worst[i];
                 best = i;
-                alpha = al;
-                beta = be;
-                for (int j = 0; j < 7; ++j) {
-                    d[j] = e[j];
-                }
             }
         }
-        if (best < 0 || !hullBound(d, aim_ - slack)) {
+        if (best < 0) {
             return false;
         }
-        const Pt q[4] = {q0, q0 + t0 * alpha, q3 - t3 * beta, q3};
+        differences(kReparamLanes, fits, best, t0, t3, d);
+        if (!hullBound(d, fits.worst[best], aim_ - slack)) {
+            return false;
+        }
+        const Pt q[4] = {q0, q0 + t0 * fits.alpha[best], q3 - t3 * fits.beta[best], q3};
         emitCurve(k, a.u, b.u, q);
         return true;
     }
 
     /**
-     * The handle lengths alpha and beta (along t0 from q0 and back along t3 from q3) of the
-     * cubic whose run through rp's parameter change is nearest img (Bernstein coefficients of
-     * degree 6) by least squares on the coefficients, and their differences d from img's.
-     * False where a length comes out negative or not finite.
+     * For each of the n parameter changes of w: the handle lengths alpha and beta (along t0
+     * from q0 and back along t3 from q3) of the cubic whose run through that change is
+     * nearest img (Bernstein coefficients of degree 6) by least squares on the coefficients,
+     * and their differences from img's. The changes run side by side, each in its own lane;
+     * a lane's fit holds where fitted() says so.
      */
-    static bool handleFit(const Reparam& rp, const Pt* img, Pt q0, Pt q3, Pt t0, Pt t3, Pt* d,
-                          double& alpha, double& beta) {
-        Pt r[7];
-        double r1 = 0;
-        double r2 = 0;
-        for (int j = 0; j < 7; ++j) {
-            r[j] = img[j] - q0 * (rp.w[j][0] + rp.w[j][1]) - q3 * (rp.w[j][2] + rp.w[j][3]);
-            r1 += rp.w[j][1] * dot(t0, r[j]);
-            r2 -= rp.w[j][2] * dot(t3, r[j]);
+    template <int N>
+    static void handleFit(const FitLanes<N>& w, const Pt* img, Pt q0, Pt q3, Pt t0, Pt t3,
+                          HandleFits<N>& out) {
+        // Each inner coefficient of img in every lane; its residual after the end points'
+        // share, and the residual's components along the tangents weighted by the handles',
+        // over the rows and lanes as one run.
+        double ix[kInner][N];
+        double iy[kInner][N];
+        for (int j = 0; j < kInner; ++j) {
+            for (int i = 0; i < N; ++i) {
+                ix[j][i] = img[j + 1].x;
+                iy[j][i] = img[j + 1].y;
+            }
+        }
+        double rx[kInner][N];
+        double ry[kInner][N];
+        double p1[kInner][N];
+        double p2[kInner][N];
+        {
+            const double* w0 = w.q0[0];
+            const double* w3 = w.q3[0];
+            const double* h1 = w.h1[0];
+            const double* h2 = w.h2[0];
+            const double* x = ix[0];
+            const double* y = iy[0];
+            double* px = rx[0];
+            double* py = ry[0];
+            double* o1 = p1[0];
+            double* o2 = p2[0];
+            for (int n = 0; n < kInner * N; ++n) {
+                px[n] = x[n] - q0.x * w0[n] - q3.x * w3[n];
+                py[n] = y[n] - q0.y * w0[n] - q3.y * w3[n];
+                o1[n] = h1[n] * (t0.x * px[n] + t0.y * py[n]);
+                o2[n] = h2[n] * (t3.x * px[n] + t3.y * py[n]);
+            }
+        }
+        // The end rows, the same in every lane.
+        for (int e = 0; e < 2; ++e) {
+            out.end[e] = img[e * 6] - q0 * w.endQ0[e] - q3 * w.endQ3[e];
+        }
+        const double first1 = w.endH1[0] * dot(t0, out.end[0]);
+        const double first2 = w.endH2[0] * dot(t3, out.end[0]);
+        const double last1 = w.endH1[1] * dot(t0, out.end[1]);
+        const double last2 = w.endH2[1] * dot(t3, out.end[1]);
+        double r1[N];
+        double r2[N];
+        for (int i = 0; i < N; ++i) {
+            r1[i] = 0.0 + first1;
+            r2[i] = 0.0 - first2;
+        }
+        for (int j = 0; j < kInner; ++j) {
+            for (int i = 0; i < N; ++i) {
+                r1[i] += p1[j][i];
+                r2[i] -= p2[j][i];
+            }
+        }
+        for (int i = 0; i < N; ++i) {
+            r1[i] += last1;
+            r2[i] -= last2;
         }
         const double cc = dot(t0, t3);
-        const double det = rp.a11 * rp.a22 - rp.a12 * rp.a12 * cc * cc;
-        alpha = (rp.a22 * r1 + rp.a12 * cc * r2) / det;
-        beta = (rp.a12 * cc * r1 + rp.a11 * r2) / det;
-        if (!(alpha >= 0 && beta >= 0 && std::isfinite(alpha) && std::isfinite(beta))) {
-            return false;
+        for (int i = 0; i < N; ++i) {
+            const double det = w.a11a22[i] - w.a12a12[i] * cc * cc;
+            const double m = w.a12[i] * cc;
+            out.alpha[i] = (w.a22[i] * r1[i] + m * r2[i]) / det;
+            out.beta[i] = (m * r1[i] + w.a11[i] * r2[i]) / det;
         }
-        for (int j = 0; j < 7; ++j) {
-            d[j] = r[j] - t0 * (alpha * rp.w[j][1]) + t3 * (beta * rp.w[j][2]);
+        for (int j = 0; j < kInner; ++j) {
+            for (int i = 0; i < N; ++i) {
+                const double ha = out.alpha[i] * w.h1[j][i];
+                const double hb = out.beta[i] * w.h2[j][i];
+                out.dx[j][i] = rx[j][i] - t0.x * ha + t3.x * hb;
+                out.dy[j][i] = ry[j][i] - t0.y * ha + t3.y * hb;
+            }
         }
-        return true;
+        // Each lane's largest squared difference, over the rows in order: what the choice
+        // between lanes compares and what the hull bound starts from (a loop of its own, which
+        // the compiler vectorises better than one with the differences).
+        for (int i = 0; i < N; ++i) {
+            out.worst[i] = 0;
+        }
+        for (int j = 0; j < kInner; ++j) {
+            for (int i = 0; i < N; ++i) {
+                out.worst[i] =
+                    maxOf(out.worst[i], out.dx[j][i] * out.dx[j][i] + out.dy[j][i] * out.dy[j][i]);
+            }
+        }
+    }
+
+    /// Whether lane i's handle lengths are both finite and not negative.
+    template <int N>
+    static bool fitted(const HandleFits<N>& f, int i) {
+        const double alpha = f.alpha[i];
+        const double beta = f.beta[i];
+        return alpha >= 0 && beta >= 0 && std::isfinite(alpha) && std::isfinite(beta);
+    }
+
+    /// Lane i's coefficient differences as points, the end ones included.
+    template <int N>
+    static void differences(const FitLanes<N>& w, const HandleFits<N>& f, int i, Pt t0, Pt t3,
+                            Pt* d) {
+        for (int e = 0; e < 2; ++e) {
+            d[e * 6] = f.end[e] - t0 * (f.alpha[i] * w.endH1[e]) + t3 * (f.beta[i] * w.endH2[e]);
+        }
+        for (int j = 0; j < kInner; ++j) {
+            d[j + 1] = {f.dx[j][i], f.dy[j][i]};
+        }
     }
 
     /// Whether the segment's travel can turn back: two of its control polygon's legs point
