@@ -723,6 +723,14 @@ private:
         return err;
     }
 
+    /// The largest of e[0] to e[n - 1] as maxOf takes them one after the other from 0.
+    template <std::size_t... I>
+    static double largest(const double* e, std::index_sequence<I...>) {
+        double worst = 0;
+        ((worst = maxOf(worst, e[I])), ...);
+        return worst;
+    }
+
     /**
      * A cubic from s[0] to s[last] along the end tangents, its two handle lengths fitted by
      * least squares (falling back to the Hermite lengths, a third of the image's speed,
@@ -803,7 +811,7 @@ private:
         // Squared distances, one root at the end (the same value: the root is monotone),
         // wherever no square can overflow or underflow; the plain measure elsewhere.
         // The squares are gathered first (loops without branches, which vectorise), their
-        // largest taken after.
+        // largest taken after, one after the other, written out.
         double sq[kSamples + kLast];
         for (int i = 1; i <= kSamples; ++i) {
             const Pt e = cand.at(v[i]) - s[i];
@@ -813,10 +821,7 @@ private:
             const Pt mid = cand.at((v[j] + v[j + 1]) * 0.5);
             sq[kSamples + j] = segmentDistanceSq(mid, s[j] + bulge[j], s[j + 1] + bulge[j]);
         }
-        double worst = 0;
-        for (const double e : sq) {
-            worst = maxOf(worst, e);
-        }
+        const double worst = largest(sq, std::make_index_sequence<kSamples + kLast>());
         if (worst < 1e300 && (worst > 1e-300 || worst == 0)) {
             return std::sqrt(worst);
         }
