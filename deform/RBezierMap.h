@@ -383,17 +383,18 @@ inline constexpr Reparam kSameParameter = {{{kW6[0][0], kW6[0][1], kW6[0][2], kW
 inline constexpr Reparam kReparams[] = {reparam(-0.06), reparam(0.06), reparam(-0.15),
                                         reparam(0.15)};
 inline constexpr int kReparamCount = static_cast<int>(sizeof kReparams / sizeof kReparams[0]);
+// The inner coefficients of the degree-6 form, 1 to 5.
+inline constexpr int kInner = 5;
 
 /**
- * The weights of n parameter changes side by side, as the handle fit reads them: lane i of
- * every row is change i's, so that one pass fits all n. Rows are the inner coefficients 1
+ * The weights of N parameter changes side by side, as the handle fit reads them: lane i of
+ * every row is change i's, so that one pass fits all N. Rows are the inner coefficients 1
  * to 5; at the ends every change keeps the cubic's end points (phi(0) = 0, phi(1) = 1), so
  * coefficients 0 and 6 have the same weights in every lane and are fitted once. Per row: the
  * weights of q0 (w[j][0] + w[j][1]) and of q3 (w[j][2] + w[j][3]), and of the two handles;
  * per change the sums of squares and products and the two products of them in the normal
  * equations' determinant. Sums and products of constants are rounded here as at run time.
  */
-inline constexpr int kInner = 5;
 template <int N>
 struct FitLanes {
     double q0[kInner][N];
@@ -451,7 +452,7 @@ static_assert(sameEnds(kReparams, kReparamCount), "every change keeps the end po
 inline constexpr FitLanes<1> kSameParameterLanes = fitLanes<1>(&kSameParameter);
 inline constexpr FitLanes<kReparamCount> kReparamLanes = fitLanes<kReparamCount>(kReparams);
 
-/// Handle lengths and inner coefficient differences of n candidates fitted side by side,
+/// Handle lengths and inner coefficient differences of N candidates fitted side by side,
 /// and the residuals of the end coefficients, which all of them share.
 template <int N>
 struct HandleFits {
@@ -1089,7 +1090,7 @@ private:
     }
 
     /**
-     * For each of the n parameter changes of w: the handle lengths alpha and beta (along t0
+     * For each of the N parameter changes of w: the handle lengths alpha and beta (along t0
      * from q0 and back along t3 from q3) of the cubic whose run through that change is
      * nearest img (Bernstein coefficients of degree 6) by least squares on the coefficients,
      * and their differences from img's. The changes run side by side, each in its own lane;
