@@ -939,13 +939,18 @@ void transformSubpaths(std::vector<Subpath>& subpaths, const Geom::Affine& m) {
     }
 }
 
+Geom::Rect subpathBounds(const Subpath& sub) {
+    Geom::Rect box(sub.start, sub.start);
+    for (const Cubic& c : sub.segments) {
+        box.unionWith(cubicBounds(c));
+    }
+    return box;
+}
+
 Geom::OptRect subpathBounds(const std::vector<Subpath>& subpaths) {
     Geom::OptRect box;
     for (const Subpath& sub : subpaths) {
-        box.unionWith(Geom::Rect(sub.start, sub.start));
-        for (const Cubic& c : sub.segments) {
-            box.unionWith(cubicBounds(c));
-        }
+        box.unionWith(subpathBounds(sub));
     }
     return box;
 }

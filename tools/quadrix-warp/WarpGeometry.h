@@ -198,6 +198,9 @@ Geom::Rect cubicBounds(const Cubic& c);
 /// Every control point of subpaths mapped through m.
 void transformSubpaths(std::vector<Subpath>& subpaths, const Geom::Affine& m);
 
+/// The exact bounding box of a subpath's curves and its start point.
+Geom::Rect subpathBounds(const Subpath& sub);
+
 /// The exact bounding box of the subpaths' curves (empty for no points).
 Geom::OptRect subpathBounds(const std::vector<Subpath>& subpaths);
 

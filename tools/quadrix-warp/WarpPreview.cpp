@@ -21,6 +21,14 @@ constexpr int kLongSide = 1000;
 constexpr double kMargin = 24.0;
 constexpr int kEdgeSamples = 200;
 
+// A dense drawing is drawn in horizontal bands on the machine's cores, each band into a
+// picture of its own, then put together: a pixel's coverage depends only on what crosses it,
+// so the bands join without a seam. A band for this many stroked segments, at most one per
+// core.
+constexpr std::size_t kSegmentsPerBand = 20000;
+// From this many segments in all, the work before the bands is shared out too.
+constexpr std::size_t kSplitFrom = 2 * kSegmentsPerBand;
+
 // Scaled before the origin is taken off, so that coordinates near the largest doubles do
 // not overflow on the way into the picture.
 struct View {
@@ -122,8 +130,13 @@ void traceRange(cairo_t* cr, const View& v, const Subpath& sub, std::size_t i0, 
     }
 }
 
-// Runs of this many segments are what a band of the picture traces or leaves out.
-constexpr std::size_t kRun = 256;
+// Runs of this many segments are what a band of the picture traces or leaves out: short
+// enough that a run of a meandering outline reaches few bands.
+constexpr std::size_t kRun = 16;
+
+// How far past a band's rows a stroke can reach: the widest stroke is 1.6 pixels, and round
+// joins reach no farther than half of it.
+constexpr double kReach = 4.0;
 
 // A subpath's runs of kRun segments, each with the vertical extent of its control points in
 // device space (a run that is not finite gets an empty extent).
@@ -158,60 +171,102 @@ struct Band {
     bool whole;  // the band is the whole picture: nothing is left out
 };
 
-// The subpaths in device space. For a band that is not the whole picture and an outline that
-// is only stroked, the runs whose extent misses the band (and the stroke's reach) are left
-// out; the runs it keeps go into one path, so that the stroke covers each pixel once.
+// The subpaths in device space, run by run, so that a band traces every run it keeps as the
+// whole picture does. For a band that is not the whole picture and an outline that is only
+// stroked, the runs whose extent misses the band (and the stroke's reach) are left out; the
+// runs it keeps go into one path, so that the stroke covers each pixel once. Where runs are
+// left out of a closed subpath, its trace starts after the first gap and goes round through
+// the closing line, so that every join the band can show is drawn as a join.
 void traceSubpaths(cairo_t* cr, const View& v, const std::vector<Subpath>& subpaths,
-                   const std::vector<RunExtents>* extents, const Band& band) {
+                   const std::vector<char>& finiteSubpaths, const std::vector<RunExtents>* extents,
+                   const Band& band) {
+    auto reaches = [&band](double top, double bottom) {
+        return bottom >= band.top - band.reach && top <= band.bottom + band.reach;
+    };
     for (std::size_t n = 0; n < subpaths.size(); ++n) {
         const Subpath& sub = subpaths[n];
-        if (!finite(sub)) {
+        if (finiteSubpaths[n] == 0) {
             continue;
         }
+        const RunExtents* ext = band.whole || extents == nullptr ? nullptr : &(*extents)[n];
+        const std::size_t runs = (sub.segments.size() + kRun - 1) / kRun;
         const Geom::Point start = v.map(sub.start);
-        if (band.whole || extents == nullptr) {
+        // Where run k starts; for k = runs, where the last one ends.
+        auto from = [&](std::size_t k) {
+            return k == 0 ? start
+                          : v.map(sub.segments[std::min(k * kRun, sub.segments.size()) - 1].p[3]);
+        };
+        auto kept = [&](std::size_t k) {
+            return ext == nullptr || reaches(ext->top[k], ext->bottom[k]);
+        };
+        std::size_t gap = 0;
+        while (gap < runs && kept(gap)) {
+            ++gap;
+        }
+        if (gap == runs) {
             cairo_move_to(cr, start[Geom::X], start[Geom::Y]);
-            traceRange(cr, v, sub, 0, sub.segments.size(), start);
+            for (std::size_t k = 0; k < runs; ++k) {
+                traceRange(cr, v, sub, k * kRun, std::min(sub.segments.size(), (k + 1) * kRun),
+                           from(k));
+            }
             if (sub.closed) {
                 cairo_close_path(cr);
             }
             continue;
         }
-        const RunExtents& ext = (*extents)[n];
         bool open = false;
-        for (std::size_t k = 0; k < ext.top.size(); ++k) {
-            if (!(ext.bottom[k] >= band.top - band.reach &&
-                  ext.top[k] <= band.bottom + band.reach)) {
+        auto trace = [&](std::size_t k) {
+            if (!kept(k)) {
                 open = false;
-                continue;
+                return;
             }
-            const std::size_t i0 = k * kRun;
-            const std::size_t i1 = std::min(sub.segments.size(), i0 + kRun);
-            const Geom::Point from = i0 == 0 ? start : v.map(sub.segments[i0 - 1].p[3]);
+            const Geom::Point p = from(k);
             if (!open) {
-                cairo_move_to(cr, from[Geom::X], from[Geom::Y]);
+                cairo_move_to(cr, p[Geom::X], p[Geom::Y]);
                 open = true;
             }
-            traceRange(cr, v, sub, i0, i1, from);
-        }
-        if (sub.closed) {
-            // The closing line, from wherever the last run left the point.
-            const Geom::Point end = sub.segments.empty() ? start : v.map(sub.segments.back().p[3]);
-            const double lo = std::min(start[Geom::Y], end[Geom::Y]);
-            const double hi = std::max(start[Geom::Y], end[Geom::Y]);
-            if (hi >= band.top - band.reach && lo <= band.bottom + band.reach) {
-                cairo_move_to(cr, end[Geom::X], end[Geom::Y]);
-                cairo_line_to(cr, start[Geom::X], start[Geom::Y]);
+            traceRange(cr, v, sub, k * kRun, std::min(sub.segments.size(), (k + 1) * kRun), p);
+        };
+        if (!sub.closed) {
+            for (std::size_t k = 0; k < runs; ++k) {
+                trace(k);
             }
+            continue;
+        }
+        for (std::size_t k = gap + 1; k < runs; ++k) {
+            trace(k);
+        }
+        const Geom::Point end = from(runs);
+        if (reaches(std::min(start[Geom::Y], end[Geom::Y]),
+                    std::max(start[Geom::Y], end[Geom::Y]))) {
+            if (!open) {
+                cairo_move_to(cr, end[Geom::X], end[Geom::Y]);
+                open = true;
+            }
+            cairo_line_to(cr, start[Geom::X], start[Geom::Y]);
+        } else {
+            open = false;
+        }
+        for (std::size_t k = 0; k < gap; ++k) {
+            trace(k);
         }
     }
 }
 
-// What every band draws: the view, the shapes with the extents of their runs, the envelope.
+// One subpath of a shape's source or bent outline, as a piece of the work before the bands.
+struct SubpathJob {
+    std::size_t shape;
+    bool bent;
+    std::size_t index;
+};
+
+// What every band draws: the view, the shapes with the extents of their runs and which of
+// their subpaths are finite, the envelope.
 struct Scene {
     View v;
     const SvgArtwork* art = nullptr;
     std::vector<std::vector<RunExtents>> sourceRuns, bentRuns;  // per shape, per subpath
+    std::vector<std::vector<char>> sourceFinite, bentFinite;    // per shape, per subpath
     std::vector<std::vector<Geom::Point>> edges, grid;
     std::vector<Geom::Point> corners, sideMids, middles;
 };
@@ -228,7 +283,8 @@ void drawShapes(cairo_t* cr, const Scene& scene, const Band& band, bool bent) {
         // whole picture traces everything, and no extents are kept for it.
         const std::vector<RunExtents>* runs =
             s.filled || band.whole ? nullptr : &(bent ? scene.bentRuns : scene.sourceRuns)[i];
-        traceSubpaths(cr, v, bent ? s.rootBent : s.rootSource, runs, band);
+        traceSubpaths(cr, v, bent ? s.rootBent : s.rootSource,
+                      (bent ? scene.bentFinite : scene.sourceFinite)[i], runs, band);
         cairo_set_fill_rule(cr, inheritedProperty(s.node, "fill-rule") == "evenodd"
                                     ? CAIRO_FILL_RULE_EVEN_ODD
                                     : CAIRO_FILL_RULE_WINDING);
@@ -308,6 +364,60 @@ void drawScene(cairo_t* cr, const Scene& scene, const Band& band) {
     cairo_stroke(cr);
 }
 
+// The first row of each band and, last, the picture's height: cut so that the bands stroke
+// about as much as each other. A run's segments count as spread evenly over the rows its
+// extent covers, and every row counts as one segment more, so that rows no run reaches still
+// divide evenly. Fewer bands than asked where the picture has fewer rows.
+std::vector<int> bandTops(const Scene& scene, int height, unsigned bands) {
+    const std::size_t rows = static_cast<std::size_t>(height);
+    std::vector<double> spread(rows + 1, 0.0);  // changes of the segments per row
+    auto add = [&](const RunExtents& r, std::size_t segments) {
+        for (std::size_t k = 0; k < r.top.size(); ++k) {
+            // Clamped as doubles: an extent past the picture's rows covers its first or last.
+            const double lo = std::clamp(std::floor(r.top[k]), 0.0, static_cast<double>(rows - 1));
+            const double hi =
+                std::clamp(std::floor(r.bottom[k]), 0.0, static_cast<double>(rows - 1));
+            if (!(lo <= hi)) {
+                continue;  // an empty run
+            }
+            const double perRow =
+                static_cast<double>(std::min(kRun, segments - k * kRun)) / (hi - lo + 1);
+            spread[static_cast<std::size_t>(lo)] += perRow;
+            spread[static_cast<std::size_t>(hi) + 1] -= perRow;
+        }
+    };
+    const std::vector<Shape>& shapes = scene.art->shapes();
+    for (std::size_t i = 0; i < scene.sourceRuns.size(); ++i) {
+        for (std::size_t j = 0; j < scene.sourceRuns[i].size(); ++j) {
+            if (scene.sourceFinite[i][j] != 0) {
+                add(scene.sourceRuns[i][j], shapes[i].rootSource[j].segments.size());
+            }
+        }
+        for (std::size_t j = 0; j < scene.bentRuns[i].size(); ++j) {
+            if (scene.bentFinite[i][j] != 0) {
+                add(scene.bentRuns[i][j], shapes[i].rootBent[j].segments.size());
+            }
+        }
+    }
+    std::vector<double> above(rows + 1, 0.0);  // the cost of the rows above each row
+    double perRow = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+        perRow += spread[r];
+        above[r + 1] = above[r] + 1 + std::max(0.0, perRow);
+    }
+    std::vector<int> tops{0};
+    for (unsigned b = 1; b < bands; ++b) {
+        const double share = above[rows] * b / bands;
+        const auto r =
+            static_cast<int>(std::lower_bound(above.begin(), above.end(), share) - above.begin());
+        if (r > tops.back() && r < height) {
+            tops.push_back(r);
+        }
+    }
+    tops.push_back(height);
+    return tops;
+}
+
 std::vector<Geom::Point> middleHandlePoints(RQuadrix& q) {
     std::vector<Geom::Point> out;
     for (const RBoxPoint* p : middleHandles(q)) {
@@ -320,7 +430,8 @@ std::vector<Geom::Point> middleHandlePoints(RQuadrix& q) {
 
 }  // namespace
 
-void renderPreview(const AtomicFile& file, const SvgArtwork& art, RQuadrix& q, const Box& box) {
+void renderPreview(const AtomicFile& file, const SvgArtwork& art, RQuadrix& q, const Box& box,
+                   unsigned maxBands) {
     const double x0 = box.x, y0 = box.y, x1 = box.x + box.w, y1 = box.y + box.h;
     std::vector<std::vector<Geom::Point>> edges = {
         mappedLine(q, x0, y0, x1, y0), mappedLine(q, x1, y0, x1, y1), mappedLine(q, x1, y1, x0, y1),
@@ -358,15 +469,41 @@ void renderPreview(const AtomicFile& file, const SvgArtwork& art, RQuadrix& q, c
             take(p);
         }
     }
-    for (const Shape& s : art.shapes()) {
-        for (const Subpath& sub : s.rootBent) {
-            if (s.counts && finite(sub)) {
-                const Geom::OptRect b = subpathBounds({sub});
-                if (b && finite(b->min()) && finite(b->max())) {
-                    view.unionWith(*b);
-                }
+    // Which subpaths are finite, and the bounds of the bent ones the view takes in, found
+    // on the machine's cores for a large drawing.
+    const std::vector<Shape>& shapes = art.shapes();
+    Scene scene;
+    std::vector<SubpathJob> jobs;
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        for (const bool bent : {false, true}) {
+            const std::vector<Subpath>& outline = bent ? shapes[i].rootBent : shapes[i].rootSource;
+            for (std::size_t j = 0; j < outline.size(); ++j) {
+                jobs.push_back(SubpathJob{i, bent, j});
+                total += outline[j].segments.size();
+            }
+            (bent ? scene.bentFinite : scene.sourceFinite).emplace_back(outline.size(), 0);
+        }
+    }
+    const unsigned threads = total >= kSplitFrom ? workerCount() : 1;
+    auto subpathOf = [&shapes](const SubpathJob& job) -> const Subpath& {
+        return (job.bent ? shapes[job.shape].rootBent : shapes[job.shape].rootSource)[job.index];
+    };
+    std::vector<Geom::OptRect> bentBounds(jobs.size());
+    parallelFor(jobs.size(), threads, [&](std::size_t k) {
+        const SubpathJob& job = jobs[k];
+        const Subpath& sub = subpathOf(job);
+        const bool ok = finite(sub);
+        (job.bent ? scene.bentFinite : scene.sourceFinite)[job.shape][job.index] = ok ? 1 : 0;
+        if (ok && job.bent && shapes[job.shape].counts) {
+            const Geom::Rect b = subpathBounds(sub);
+            if (finite(b.min()) && finite(b.max())) {
+                bentBounds[k] = b;
             }
         }
+    });
+    for (const Geom::OptRect& b : bentBounds) {
+        view.unionWith(b);
     }
     if (!view || !finite(view->min()) || !finite(view->max())) {
         throw WarpError(file.target() +
@@ -385,7 +522,6 @@ void renderPreview(const AtomicFile& file, const SvgArtwork& art, RQuadrix& q, c
     const int width = pixels(2 * (halfW * v.scale));
     const int height = pixels(2 * (halfH * v.scale));
 
-    Scene scene;
     scene.v = v;
     scene.art = &art;
     scene.edges = std::move(edges);
@@ -394,7 +530,6 @@ void renderPreview(const AtomicFile& file, const SvgArtwork& art, RQuadrix& q, c
     scene.sideMids = std::move(sideMids);
     scene.middles = std::move(middles);
     // The outlines that are only stroked, which a band may trace in part.
-    const std::vector<Shape>& shapes = art.shapes();
     auto strokedOnly = [&shapes](std::size_t i) { return shapes[i].counts && !shapes[i].filled; };
     std::size_t segments = 0;
     for (std::size_t i = 0; i < shapes.size(); ++i) {
@@ -408,50 +543,49 @@ void renderPreview(const AtomicFile& file, const SvgArtwork& art, RQuadrix& q, c
         }
     }
 
-    // A dense drawing is drawn in horizontal bands on the machine's cores, each band into a
-    // picture of its own, then put together: a pixel's coverage depends only on what crosses
-    // it, so the bands join without a seam.
-    constexpr std::size_t kSegmentsPerBand = 20000;
-    const unsigned bands = static_cast<unsigned>(
-        std::clamp<std::size_t>(segments / kSegmentsPerBand, 1, std::max(1u, workerCount())));
-    if (bands > 1) {
+    const unsigned wanted = maxBands > 0
+                                ? maxBands
+                                : static_cast<unsigned>(std::clamp<std::size_t>(
+                                      segments / kSegmentsPerBand, 1, std::max(1u, workerCount())));
+    if (wanted > 1) {
         scene.sourceRuns.resize(shapes.size());
         scene.bentRuns.resize(shapes.size());
         for (std::size_t i = 0; i < shapes.size(); ++i) {
-            if (!strokedOnly(i)) {
-                continue;
-            }
-            for (const Subpath& sub : shapes[i].rootSource) {
-                scene.sourceRuns[i].push_back(runExtents(v, sub));
-            }
-            for (const Subpath& sub : shapes[i].rootBent) {
-                scene.bentRuns[i].push_back(runExtents(v, sub));
+            if (strokedOnly(i)) {
+                scene.sourceRuns[i].resize(shapes[i].rootSource.size());
+                scene.bentRuns[i].resize(shapes[i].rootBent.size());
             }
         }
+        parallelFor(jobs.size(), threads, [&](std::size_t k) {
+            const SubpathJob& job = jobs[k];
+            if (strokedOnly(job.shape)) {
+                (job.bent ? scene.bentRuns : scene.sourceRuns)[job.shape][job.index] =
+                    runExtents(v, subpathOf(job));
+            }
+        });
     }
+    const std::vector<int> tops =
+        wanted > 1 ? bandTops(scene, height, wanted) : std::vector<int>{0, height};
+    const std::size_t bands = tops.size() - 1;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     std::vector<cairo_surface_t*> parts(bands, nullptr);
-    std::vector<int> tops(bands + 1);
-    for (unsigned b = 0; b <= bands; ++b) {
-        tops[b] = static_cast<int>(static_cast<long>(height) * b / bands);
-    }
-    parallelFor(bands, bands, [&](std::size_t b) {
+    parallelFor(bands, std::max(1u, workerCount()), [&](std::size_t b) {
         const int top = tops[b];
-        const int rows = std::max(1, tops[b + 1] - top);
+        const int rows = tops[b + 1] - top;
         cairo_surface_t* part = bands == 1
                                     ? cairo_surface_reference(surface)
                                     : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, rows);
         cairo_t* cr = cairo_create(part);
         cairo_translate(cr, 0, -top);
-        // The widest stroke is 1.6 pixels, and round joins reach no farther than half of it.
-        const Band band{static_cast<double>(top), static_cast<double>(top + rows), 4.0, bands == 1};
+        const Band band{static_cast<double>(top), static_cast<double>(top + rows), kReach,
+                        bands == 1};
         drawScene(cr, scene, band);
         cairo_destroy(cr);
         parts[b] = part;
     });
     if (bands > 1) {
         cairo_t* cr = cairo_create(surface);
-        for (unsigned b = 0; b < bands; ++b) {
+        for (std::size_t b = 0; b < bands; ++b) {
             cairo_set_source_surface(cr, parts[b], 0, tops[b]);
             cairo_paint(cr);
         }

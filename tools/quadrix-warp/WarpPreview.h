@@ -18,7 +18,12 @@ class SvgArtwork;
  * as squares, the curved sides' middle handles as dots, handles 4 to 7 as small diamonds)
  * and the bent artwork with a light fill and a dark stroke. Paint, strokes and opacity of the
  * document are not rendered. Written into file's temporary file; throws WarpError on failure.
+ *
+ * A dense drawing is drawn in horizontal bands, each on a thread of its own; maxBands is
+ * how many at most (0: as the drawing's size and the machine's cores call for, 1: the whole
+ * picture at once). The bands join into the picture drawn whole.
  */
-void renderPreview(const AtomicFile& file, const SvgArtwork& art, RQuadrix& q, const Box& box);
+void renderPreview(const AtomicFile& file, const SvgArtwork& art, RQuadrix& q, const Box& box,
+                   unsigned maxBands = 0);
 
 }  // namespace warp
