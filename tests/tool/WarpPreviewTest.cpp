@@ -20,8 +20,10 @@
 namespace {
 
 // A page of dense artwork: a closed outline of many short smooth segments meandering over
-// the page, a closed zigzag whose long segments cross the page from top to bottom, and a
-// filled shape (which every band traces whole).
+// the page, a closed zigzag whose long segments cross the page from top to bottom, a filled
+// shape as tall as most of the page and a column of small filled and stroked dots, one
+// starting at every few rows of the picture (a band
+// traces a filled shape that reaches it whole, and leaves out one that does not).
 std::string denseArtwork(int segments) {
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> turn(-0.7, 0.7), length(1, 6), jitter(-0.8, 0.8);
@@ -50,6 +52,13 @@ std::string denseArtwork(int segments) {
         x = nx;
         y = ny;
     }
+    std::string dots;
+    for (int i = 0; i < 140; ++i) {
+        std::snprintf(buf, sizeof buf,
+                      "<circle cx=\"%d\" cy=\"%d\" r=\"2.5\" fill=\"green\" stroke=\"black\"/>\n",
+                      20 + 9 * (i % 4), 8 + 2 * i);
+        dots += buf;
+    }
     std::string zigzag = "M 5 5";
     for (int i = 1; i <= 40; ++i) {
         std::snprintf(buf, sizeof buf, " L %d %d", 5 + 9 * i, i % 2 == 1 ? 295 : 5);
@@ -59,7 +68,8 @@ std::string denseArtwork(int segments) {
            "<path fill=\"none\" stroke=\"black\" d=\"" +
            d + " Z\"/>\n<path fill=\"none\" stroke=\"red\" d=\"" + zigzag +
            " Z\"/>\n<rect x=\"150\" y=\"40\" width=\"100\" height=\"220\" "
-           "fill=\"blue\"/>\n</svg>\n";
+           "fill=\"blue\"/>\n" +
+           dots + "</svg>\n";
 }
 
 // The picture's pixels, row by row, as cairo holds them (four bytes each), and its size.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "WarpDocument.h"
@@ -169,6 +170,11 @@ struct Band {
     double bottom;
     double reach;
     bool whole;  // the band is the whole picture: nothing is left out
+
+    /// Whether what spans the rows from top to bottom can touch the band's rows.
+    bool reaches(double from, double to) const {
+        return to >= top - reach && from <= bottom + reach;
+    }
 };
 
 // The subpaths in device space, run by run, so that a band traces every run it keeps as the
@@ -180,9 +186,6 @@ struct Band {
 void traceSubpaths(cairo_t* cr, const View& v, const std::vector<Subpath>& subpaths,
                    const std::vector<char>& finiteSubpaths, const std::vector<RunExtents>* extents,
                    const Band& band) {
-    auto reaches = [&band](double top, double bottom) {
-        return bottom >= band.top - band.reach && top <= band.bottom + band.reach;
-    };
     for (std::size_t n = 0; n < subpaths.size(); ++n) {
         const Subpath& sub = subpaths[n];
         if (finiteSubpaths[n] == 0) {
@@ -197,7 +200,7 @@ void traceSubpaths(cairo_t* cr, const View& v, const std::vector<Subpath>& subpa
                           : v.map(sub.segments[std::min(k * kRun, sub.segments.size()) - 1].p[3]);
         };
         auto kept = [&](std::size_t k) {
-            return ext == nullptr || reaches(ext->top[k], ext->bottom[k]);
+            return ext == nullptr || band.reaches(ext->top[k], ext->bottom[k]);
         };
         std::size_t gap = 0;
         while (gap < runs && kept(gap)) {
@@ -237,8 +240,8 @@ void traceSubpaths(cairo_t* cr, const View& v, const std::vector<Subpath>& subpa
             trace(k);
         }
         const Geom::Point end = from(runs);
-        if (reaches(std::min(start[Geom::Y], end[Geom::Y]),
-                    std::max(start[Geom::Y], end[Geom::Y]))) {
+        if (band.reaches(std::min(start[Geom::Y], end[Geom::Y]),
+                         std::max(start[Geom::Y], end[Geom::Y]))) {
             if (!open) {
                 cairo_move_to(cr, end[Geom::X], end[Geom::Y]);
                 open = true;
@@ -267,6 +270,8 @@ struct Scene {
     const SvgArtwork* art = nullptr;
     std::vector<std::vector<RunExtents>> sourceRuns, bentRuns;  // per shape, per subpath
     std::vector<std::vector<char>> sourceFinite, bentFinite;    // per shape, per subpath
+    // Per shape, the rows its finite subpaths' control points span (kept with the runs).
+    std::vector<std::pair<double, double>> sourceRows, bentRows;
     std::vector<std::vector<Geom::Point>> edges, grid;
     std::vector<Geom::Point> corners, sideMids, middles;
 };
@@ -279,8 +284,15 @@ void drawShapes(cairo_t* cr, const Scene& scene, const Band& band, bool bent) {
         if (!s.counts) {
             continue;  // clip paths and masks, hidden and off-page art draw nothing here
         }
-        // A filled outline is traced whole: its fill needs every edge. A band that is the
-        // whole picture traces everything, and no extents are kept for it.
+        // A band that is the whole picture traces everything, and no extents are kept for
+        // it. Another leaves out a shape that cannot reach it, and traces a filled one that
+        // does whole: its fill needs every edge.
+        if (!band.whole) {
+            const auto& rows = (bent ? scene.bentRows : scene.sourceRows)[i];
+            if (!band.reaches(rows.first, rows.second)) {
+                continue;
+            }
+        }
         const std::vector<RunExtents>* runs =
             s.filled || band.whole ? nullptr : &(bent ? scene.bentRuns : scene.sourceRuns)[i];
         traceSubpaths(cr, v, bent ? s.rootBent : s.rootSource,
@@ -364,7 +376,7 @@ void drawScene(cairo_t* cr, const Scene& scene, const Band& band) {
     cairo_stroke(cr);
 }
 
-// The first row of each band and, last, the picture's height: cut so that the bands stroke
+// The first row of each band and, last, the picture's height: cut so that the bands draw
 // about as much as each other. A run's segments count as spread evenly over the rows its
 // extent covers, and every row counts as one segment more, so that rows no run reaches still
 // divide evenly. Fewer bands than asked where the picture has fewer rows.
@@ -529,17 +541,11 @@ void renderPreview(const AtomicFile& file, const SvgArtwork& art, RQuadrix& q, c
     scene.corners = std::move(corners);
     scene.sideMids = std::move(sideMids);
     scene.middles = std::move(middles);
-    // The outlines that are only stroked, which a band may trace in part.
-    auto strokedOnly = [&shapes](std::size_t i) { return shapes[i].counts && !shapes[i].filled; };
+    // The segments the picture draws: a band for every kSegmentsPerBand of them.
     std::size_t segments = 0;
-    for (std::size_t i = 0; i < shapes.size(); ++i) {
-        if (strokedOnly(i)) {
-            for (const std::vector<Subpath>* outline :
-                 {&shapes[i].rootSource, &shapes[i].rootBent}) {
-                for (const Subpath& sub : *outline) {
-                    segments += sub.segments.size();
-                }
-            }
+    for (const SubpathJob& job : jobs) {
+        if (shapes[job.shape].counts) {
+            segments += subpathOf(job).segments.size();
         }
     }
 
@@ -551,18 +557,36 @@ void renderPreview(const AtomicFile& file, const SvgArtwork& art, RQuadrix& q, c
         scene.sourceRuns.resize(shapes.size());
         scene.bentRuns.resize(shapes.size());
         for (std::size_t i = 0; i < shapes.size(); ++i) {
-            if (strokedOnly(i)) {
+            if (shapes[i].counts) {
                 scene.sourceRuns[i].resize(shapes[i].rootSource.size());
                 scene.bentRuns[i].resize(shapes[i].rootBent.size());
             }
         }
         parallelFor(jobs.size(), threads, [&](std::size_t k) {
             const SubpathJob& job = jobs[k];
-            if (strokedOnly(job.shape)) {
+            if (shapes[job.shape].counts) {
                 (job.bent ? scene.bentRuns : scene.sourceRuns)[job.shape][job.index] =
                     runExtents(v, subpathOf(job));
             }
         });
+        for (const bool bent : {false, true}) {
+            const auto& runs = bent ? scene.bentRuns : scene.sourceRuns;
+            const auto& finite = bent ? scene.bentFinite : scene.sourceFinite;
+            auto& rows = bent ? scene.bentRows : scene.sourceRows;
+            rows.assign(shapes.size(), {HUGE_VAL, -HUGE_VAL});
+            for (std::size_t i = 0; i < runs.size(); ++i) {
+                for (std::size_t j = 0; j < runs[i].size(); ++j) {
+                    if (finite[i][j] == 0) {
+                        continue;
+                    }
+                    const RunExtents& r = runs[i][j];
+                    for (std::size_t k = 0; k < r.top.size(); ++k) {
+                        rows[i].first = std::min(rows[i].first, r.top[k]);
+                        rows[i].second = std::max(rows[i].second, r.bottom[k]);
+                    }
+                }
+            }
+        }
     }
     const std::vector<int> tops =
         wanted > 1 ? bandTops(scene, height, wanted) : std::vector<int>{0, height};
