@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "MeanderPath.h"
 #include "WarpDocument.h"
 #include "WarpEnvelope.h"
 #include "WarpError.h"
@@ -66,39 +67,19 @@ const std::string& fixture() {
             std::exit(1);
         }
         std::mt19937 rng(7);
-        std::uniform_real_distribution<double> turn(-0.6, 0.6), length(2, 8), jitter(-1, 1),
-            heading(0, 2 * M_PI);
+        std::uniform_real_distribution<double> heading(0, 2 * M_PI);
+        const warp_test::Meander style{20, 20, 980, 780, 0.6, 2, 8, 1};
         std::fprintf(f,
                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "
                      "xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" height=\"800\" "
                      "viewBox=\"0 0 1000 800\">\n");
         for (int k = 0; k < kPaths; ++k) {
-            double x = 100 + 100 * k, y = 400, a = heading(rng);
-            std::fprintf(f,
-                         "  <path fill=\"none\" stroke=\"#%02x4080\" stroke-width=\"0.5\" "
-                         "d=\"M %.3f %.3f",
-                         30 * k, x, y);
-            for (int i = 0; i < kSegments / kPaths; ++i) {
-                a += turn(rng);
-                const double len = length(rng);
-                double nx = x + len * std::cos(a), ny = y + len * std::sin(a);
-                if (nx < 20 || nx > 980) {
-                    a = M_PI - a;
-                    nx = x + len * std::cos(a);
-                }
-                if (ny < 20 || ny > 780) {
-                    a = -a;
-                    ny = y + len * std::sin(a);
-                }
-                const double c1x = x + (nx - x) / 3 + jitter(rng);
-                const double c1y = y + (ny - y) / 3 + jitter(rng);
-                const double c2x = x + 2 * (nx - x) / 3 + jitter(rng);
-                const double c2y = y + 2 * (ny - y) / 3 + jitter(rng);
-                std::fprintf(f, " C %.3f %.3f %.3f %.3f %.3f %.3f", c1x, c1y, c2x, c2y, nx, ny);
-                x = nx;
-                y = ny;
-            }
-            std::fprintf(f, " Z\"/>\n");
+            const double a = heading(rng);
+            const std::string d =
+                warp_test::meanderPath(rng, style, kSegments / kPaths, 100 + 100 * k, 400, a);
+            std::fprintf(
+                f, "  <path fill=\"none\" stroke=\"#%02x4080\" stroke-width=\"0.5\" d=\"%s Z\"/>\n",
+                30 * k, d.c_str());
         }
         std::fprintf(f, "</svg>\n");
         std::fclose(f);

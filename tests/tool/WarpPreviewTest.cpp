@@ -2,12 +2,12 @@
 #include "WarpPreview.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 
+#include "MeanderPath.h"
 #include "WarpDocument.h"
 #include "WarpEnvelope.h"
 #include "WarpError.h"
@@ -22,36 +22,13 @@ namespace {
 // A page of dense artwork: a closed outline of many short smooth segments meandering over
 // the page, a closed zigzag whose long segments cross the page from top to bottom, a filled
 // shape as tall as most of the page and a column of small filled and stroked dots, one
-// starting at every few rows of the picture (a band
-// traces a filled shape that reaches it whole, and leaves out one that does not).
+// starting at every few rows of the picture (a band traces a filled shape that reaches it
+// whole, and leaves out one that does not).
 std::string denseArtwork(int segments) {
     std::mt19937 rng(3);
-    std::uniform_real_distribution<double> turn(-0.7, 0.7), length(1, 6), jitter(-0.8, 0.8);
-    std::string d;
+    const std::string d =
+        warp_test::meanderPath(rng, {10, 10, 390, 290, 0.7, 1, 6, 0.8}, segments, 200, 150, 0.3);
     char buf[160];
-    double x = 200, y = 150, a = 0.3;
-    std::snprintf(buf, sizeof buf, "M %.3f %.3f", x, y);
-    d += buf;
-    for (int i = 0; i < segments; ++i) {
-        a += turn(rng);
-        const double len = length(rng);
-        double nx = x + len * std::cos(a), ny = y + len * std::sin(a);
-        if (nx < 10 || nx > 390) {
-            a = M_PI - a;
-            nx = x + len * std::cos(a);
-        }
-        if (ny < 10 || ny > 290) {
-            a = -a;
-            ny = y + len * std::sin(a);
-        }
-        std::snprintf(buf, sizeof buf, " C %.3f %.3f %.3f %.3f %.3f %.3f",
-                      x + (nx - x) / 3 + jitter(rng), y + (ny - y) / 3 + jitter(rng),
-                      x + 2 * (nx - x) / 3 + jitter(rng), y + 2 * (ny - y) / 3 + jitter(rng), nx,
-                      ny);
-        d += buf;
-        x = nx;
-        y = ny;
-    }
     std::string dots;
     for (int i = 0; i < 140; ++i) {
         std::snprintf(buf, sizeof buf,
