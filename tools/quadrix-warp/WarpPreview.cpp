@@ -24,8 +24,8 @@ constexpr int kEdgeSamples = 200;
 
 // A dense drawing is drawn in horizontal bands on the machine's cores, each band into a
 // picture of its own, then put together: a pixel's coverage depends only on what crosses it,
-// so the bands join without a seam. A band for this many stroked segments, at most one per
-// core.
+// so the bands join without a seam. A band for every this many segments the picture draws,
+// at most one per core.
 constexpr std::size_t kSegmentsPerBand = 20000;
 // From this many segments in all, the work before the bands is shared out too.
 constexpr std::size_t kSplitFrom = 2 * kSegmentsPerBand;
@@ -412,10 +412,10 @@ std::vector<int> bandTops(const Scene& scene, int height, unsigned bands) {
         }
     }
     std::vector<double> above(rows + 1, 0.0);  // the cost of the rows above each row
-    double perRow = 0;
+    double density = 0;
     for (std::size_t r = 0; r < rows; ++r) {
-        perRow += spread[r];
-        above[r + 1] = above[r] + 1 + std::max(0.0, perRow);
+        density += spread[r];
+        above[r + 1] = above[r] + 1 + std::max(0.0, density);
     }
     std::vector<int> tops{0};
     for (unsigned b = 1; b < bands; ++b) {
@@ -571,12 +571,12 @@ void renderPreview(const AtomicFile& file, const SvgArtwork& art, RQuadrix& q, c
         });
         for (const bool bent : {false, true}) {
             const auto& runs = bent ? scene.bentRuns : scene.sourceRuns;
-            const auto& finite = bent ? scene.bentFinite : scene.sourceFinite;
+            const auto& finiteFlags = bent ? scene.bentFinite : scene.sourceFinite;
             auto& rows = bent ? scene.bentRows : scene.sourceRows;
             rows.assign(shapes.size(), {HUGE_VAL, -HUGE_VAL});
             for (std::size_t i = 0; i < runs.size(); ++i) {
                 for (std::size_t j = 0; j < runs[i].size(); ++j) {
-                    if (finite[i][j] == 0) {
+                    if (finiteFlags[i][j] == 0) {
                         continue;
                     }
                     const RunExtents& r = runs[i][j];
