@@ -24,8 +24,9 @@ constexpr int kEdgeSamples = 200;
 
 // A dense drawing is drawn in horizontal bands on the machine's cores, each band into a
 // picture of its own, then put together: a pixel's coverage depends only on what crosses it,
-// so the bands join without a seam. A band for every this many segments the picture draws,
-// at most one per core.
+// so the bands join without a seam (cairo's anti-aliasing of a stroke cut at a band's edge
+// can differ from the uncut one's by a few levels). A band for every this many segments the picture
+// draws, at most one per core.
 constexpr std::size_t kSegmentsPerBand = 20000;
 // From this many segments in all, the work before the bands is shared out too.
 constexpr std::size_t kSplitFrom = 2 * kSegmentsPerBand;

@@ -21,7 +21,8 @@ class SvgArtwork;
  *
  * A dense drawing is drawn in horizontal bands, each on a thread of its own; maxBands is
  * how many at most (0: as the drawing's size and the machine's cores call for, 1: the whole
- * picture at once). The bands join into the picture drawn whole.
+ * picture at once). The bands join into the picture drawn whole, but for a few levels of
+ * anti-aliasing along their edges.
  */
 void renderPreview(const AtomicFile& file, const SvgArtwork& art, RQuadrix& q, const Box& box,
                    unsigned maxBands = 0);
