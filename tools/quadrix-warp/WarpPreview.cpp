@@ -487,13 +487,17 @@ void renderPreview(const AtomicFile& file, const SvgArtwork& art, RQuadrix& q, c
     const std::vector<Shape>& shapes = art.shapes();
     Scene scene;
     std::vector<SubpathJob> jobs;
+    // Every segment, and the segments the picture draws: a band for every kSegmentsPerBand
+    // of those.
     std::size_t total = 0;
+    std::size_t segments = 0;
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         for (const bool bent : {false, true}) {
             const std::vector<Subpath>& outline = bent ? shapes[i].rootBent : shapes[i].rootSource;
             for (std::size_t j = 0; j < outline.size(); ++j) {
                 jobs.push_back(SubpathJob{i, bent, j});
                 total += outline[j].segments.size();
+                segments += shapes[i].counts ? outline[j].segments.size() : 0;
             }
             (bent ? scene.bentFinite : scene.sourceFinite).emplace_back(outline.size(), 0);
         }
@@ -542,14 +546,6 @@ void renderPreview(const AtomicFile& file, const SvgArtwork& art, RQuadrix& q, c
     scene.corners = std::move(corners);
     scene.sideMids = std::move(sideMids);
     scene.middles = std::move(middles);
-    // The segments the picture draws: a band for every kSegmentsPerBand of them.
-    std::size_t segments = 0;
-    for (const SubpathJob& job : jobs) {
-        if (shapes[job.shape].counts) {
-            segments += subpathOf(job).segments.size();
-        }
-    }
-
     const unsigned wanted = maxBands > 0
                                 ? maxBands
                                 : static_cast<unsigned>(std::clamp<std::size_t>(
