@@ -696,15 +696,30 @@ private:
     /// Whether one interval holds more than half of the image's length and more than the
     /// aim: what a jump of the mapping looks like (nine samples cannot see a gap, they join
     /// it), and no continuous image looks like once its piece is small enough.
-    bool jumps(const double* edge) const {
-        double total = 0;
+    bool jumps(const double* edge, double total) const {
         double longest = 0;
         for (int j = 0; j < kLast; ++j) {
-            const double e = edge[j];
-            total += e;
-            longest = maxOf(longest, e);
+            longest = maxOf(longest, edge[j]);
         }
         return longest > 0.5 * total && longest > aim_;
+    }
+
+    /// The largest bend, a floor under lineError's answer, where every coordinate of the
+    /// samples is below 1e150 in magnitude (no difference or square of theirs overflows, so
+    /// no distance is NaN); -HUGE_VAL elsewhere.
+    static double largestBend(const Pt* s, const double* bend) {
+        double extent = 0;
+        for (int i = 0; i <= kLast; ++i) {
+            extent = maxOf(extent, maxOf(std::fabs(s[i].x), std::fabs(s[i].y)));
+        }
+        if (!(extent < 1e150)) {
+            return -HUGE_VAL;
+        }
+        double worst = 0;
+        for (int j = 0; j < kLast; ++j) {
+            worst = maxOf(worst, bend[j]);
+        }
+        return worst;
     }
 
     /// How far the straight cubic s[0]-s[last] is from the image, both ways.
@@ -740,12 +755,8 @@ private:
      * point between two samples' nearest points to the image's chord there, moved by the
      * image's bulge.
      */
-    double fit(const End& a, const End& b, double du, const Pt* s, const double* edge,
-               const Pt* bulge, Pt* q) const {
-        double polyline = 0;
-        for (int i = 0; i < kLast; ++i) {
-            polyline += edge[i];
-        }
+    double fit(const End& a, const End& b, double du, const Pt* s, double polyline, const Pt* bulge,
+               Pt* q) const {
         Pt t0 = a.tOut;
         if (t0.x == 0 && t0.y == 0) {
             t0 = unit(s[1] - s[0]);
@@ -1503,11 +1514,28 @@ private:
             }
             norms(step, edge, kLast);
         }
+        double polyline = 0;
+        for (int j = 0; j < kLast; ++j) {
+            polyline += edge[j];
+        }
         Pt bulge[kLast];
         double bend[kLast];
         bends(s, edge, bulge, bend);
-        const bool gap = jumps(edge);
-        const double lineErr = gap ? HUGE_VAL : lineError(s, bend);
+        const bool gap = jumps(edge, polyline);
+        // The straight piece's error, measured when the bends cannot settle a comparison
+        // with it: it is at least the largest bend, since every distance it adds one to is
+        // at least 0, where no coordinate is large enough for a distance to overflow.
+        double lineErr = -1.0;  // not yet measured
+        const double bendFloor = largestBend(s, bend);
+        auto measuredLineErr = [&] {
+            if (lineErr < 0) {
+                lineErr = gap ? HUGE_VAL : lineError(s, bend);
+            }
+            return lineErr;
+        };
+        auto straightWithin = [&](double limit) {
+            return !(bendFloor > limit) && measuredLineErr() <= limit;
+        };
         // Where the segment turns back, the images of the piece's tips, found when a
         // candidate first needs them: each must lie within the aim of what is emitted.
         Pt tip[kLast];
@@ -1546,30 +1574,30 @@ private:
             return true;
         };
         if (points_ != nullptr) {
-            const bool fits = lineErr <= aim_ && tipsFit(nullptr);
+            const bool fits = straightWithin(aim_) && tipsFit(nullptr);
             if (fits || last) {
                 limited_ = limited_ || !fits;
                 emitLine(k, a.u, b.u, a.img, b.img);
                 return;
             }
         } else {
-            if (lineErr <= straight_ && tipsFit(nullptr)) {
+            if (straightWithin(straight_) && tipsFit(nullptr)) {
                 emitLine(k, a.u, b.u, a.img, b.img);
                 return;
             }
             Pt q[4] = {a.img, a.img, b.img, b.img};
-            const double fitErr = gap ? HUGE_VAL : fit(a, b, du, s, edge, bulge, q);
+            const double fitErr = gap ? HUGE_VAL : fit(a, b, du, s, polyline, bulge, q);
             if (fitErr <= aim_ && tipsFit(q)) {
                 emitCurve(k, a.u, b.u, q);
                 return;
             }
-            if (lineErr <= aim_ && tipsFit(nullptr)) {
+            if (straightWithin(aim_) && tipsFit(nullptr)) {
                 emitLine(k, a.u, b.u, a.img, b.img);
                 return;
             }
             if (last) {
                 limited_ = true;
-                if (!gap && fitErr <= lineErr) {
+                if (!gap && fitErr <= measuredLineErr()) {
                     emitCurve(k, a.u, b.u, q);
                 } else {
                     emitLine(k, a.u, b.u, a.img, b.img);
