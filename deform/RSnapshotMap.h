@@ -29,9 +29,10 @@ struct SnapshotMap {
     void operator()(double& x, double& y) const { m.mapExact(x, y); }
     /// The Mapper's batch over in[0] to in[n - 1], into out (which may be in): within its
     /// documented bound of the exact mapping and the same bits on either instruction set.
-    /// The fitter maps its samples so, whose images need not be xform's to the bit.
+    /// The fitter maps its samples so, whose images need not be xform's to the bit; they
+    /// lie in order along the segment.
     void batch(const quadrix::Point* in, int n, quadrix::Point* out) const {
-        QUADRIX_FIT_BATCH(m, in, static_cast<std::size_t>(n), out);
+        QUADRIX_FIT_BATCH(m, in, static_cast<std::size_t>(n), out, quadrix::PointOrder::AlongPath);
     }
     /// The larger side of the source rectangle: the size the mapping's input lies in.
     double sourceSize() const {

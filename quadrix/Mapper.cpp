@@ -152,14 +152,18 @@ struct ZeroFn : Unchecked<ZeroFn> {  // a collapsed half circle
     }
 };
 // A general side: the segment as the side finds it, its cubic in power form (Horner). A
-// gentle side (MapperSide::gentle) takes s with the width's reciprocal.
+// gentle side (MapperSide::gentle) takes s with the width's reciprocal. Along a path, the
+// search for sorted knots starts from the last point's segment (the loops' copy keeps it).
 template <bool gentle>
 struct GeneralFn : Unchecked<GeneralFn<gentle>> {
     static constexpr bool kNaNSafe = false;
     static constexpr bool kExactS = !gentle;
     const MapperSide& side;
-    explicit GeneralFn(const MapperSide& s)
-        : side(s) {}
+    bool alongPath;
+    mutable unsigned last = ~0u;
+    GeneralFn(const MapperSide& s, PointOrder order)
+        : side(s)
+        , alongPath(order == PointOrder::AlongPath) {}
     QUADRIX_KERNEL_INLINE void at(double s, double& x, double& y) const {
         const quadrix_kernel::RGenGeom& g = side.general;
         if (!(s >= 0.0 && s <= 1.0)) {
@@ -168,7 +172,7 @@ struct GeneralFn : Unchecked<GeneralFn<gentle>> {
         }
         unsigned j = 0;
         if (side.sorted) {
-            j = g.findSorted(s);
+            j = alongPath ? g.findFrom(s, last) : g.findSorted(s);
         } else {
             j = g.find(s);
             if (j > g.n) {
@@ -381,16 +385,16 @@ QUADRIX_KERNEL_INLINE void sidesLoop(const MapperSnapshot& m, const A& side2, co
 
 // Hands next the evaluation of side's kind, as the loops take it.
 template <class Next>
-QUADRIX_KERNEL_INLINE void withSideFn(const MapperSide& side, const Next& next) {
+QUADRIX_KERNEL_INLINE void withSideFn(const MapperSide& side, PointOrder order, const Next& next) {
     switch (side.kind) {
         case RSideKind::Straight:
             next(LineFn{side.line});
             return;
         case RSideKind::General:
             if (side.gentle) {
-                next(GeneralFn<true>{side});
+                next(GeneralFn<true>{side, order});
             } else {
-                next(GeneralFn<false>{side});
+                next(GeneralFn<false>{side, order});
             }
             return;
         case RSideKind::Arc:
@@ -423,21 +427,22 @@ struct ChooseSide3 {
     const Point* in;
     std::size_t n;
     Point* out;
+    PointOrder order;
     template <class A>
     QUADRIX_KERNEL_INLINE void operator()(const A& side2) const {
-        withSideFn(m.side3, WithSide2<A>{m, side2, in, n, out});
+        withSideFn(m.side3, order, WithSide2<A>{m, side2, in, n, out});
     }
 };
 
 // One loop per pair of side kinds, chosen once per batch.
 QUADRIX_KERNEL_INLINE void mapBatch(const MapperSnapshot& m, const Point* in, std::size_t n,
-                                    Point* out) {
+                                    Point* out, PointOrder order = PointOrder::Scattered) {
     if (m.bilinear ||
         (m.side2.kind == RSideKind::Straight && m.side3.kind == RSideKind::Straight)) {
         bilinearBatch(m, in, n, out);
         return;
     }
-    withSideFn(m.side2, ChooseSide3{m, in, n, out});
+    withSideFn(m.side2, order, ChooseSide3{m, in, n, out, order});
 }
 
 // The envelope's side objects' evaluations over the snapshot, for the precise inverse.
@@ -467,8 +472,9 @@ private:
 
 }  // namespace
 
-void mapBatchPortable(const MapperSnapshot& m, const Point* in, std::size_t n, Point* out) {
-    mapBatch(m, in, n, out);
+void mapBatchPortable(const MapperSnapshot& m, const Point* in, std::size_t n, Point* out,
+                      PointOrder order) {
+    mapBatch(m, in, n, out, order);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -480,16 +486,17 @@ bool avx2Available() {
 // The same loops compiled for four lanes. No fused multiply-add: every lane rounds as the
 // portable loop does, so the two give the same bits.
 __attribute__((target("avx2"))) void mapBatchAvx2(const MapperSnapshot& m, const Point* in,
-                                                  std::size_t n, Point* out) {
-    mapBatch(m, in, n, out);
+                                                  std::size_t n, Point* out, PointOrder order) {
+    mapBatch(m, in, n, out, order);
 }
 #else
 bool avx2Available() {
     return false;
 }
 
-void mapBatchAvx2(const MapperSnapshot& m, const Point* in, std::size_t n, Point* out) {
-    mapBatch(m, in, n, out);
+void mapBatchAvx2(const MapperSnapshot& m, const Point* in, std::size_t n, Point* out,
+                  PointOrder order) {
+    mapBatch(m, in, n, out, order);
 }
 #endif
 

@@ -92,12 +92,19 @@ struct MapperSnapshot {
     void mapExact(double& x, double& y) const;
 };
 
+/// How the points of a batch lie: scattered (Mapper::map's callers' points), or in order
+/// along a path, where each point's general-side segment is looked for from the last one's.
+/// The same results either way.
+enum class PointOrder { Scattered, AlongPath };
+
 /// Mapper::map's batch on the baseline instruction set.
-void mapBatchPortable(const MapperSnapshot& m, const Point* in, std::size_t n, Point* out);
+void mapBatchPortable(const MapperSnapshot& m, const Point* in, std::size_t n, Point* out,
+                      PointOrder order = PointOrder::Scattered);
 /// Whether this processor runs mapBatchAvx2.
 bool avx2Available();
 /// Mapper::map's batch compiled for AVX2 (the same operations, four lanes): only where
 /// avx2Available(); elsewhere it is mapBatchPortable.
-void mapBatchAvx2(const MapperSnapshot& m, const Point* in, std::size_t n, Point* out);
+void mapBatchAvx2(const MapperSnapshot& m, const Point* in, std::size_t n, Point* out,
+                  PointOrder order = PointOrder::Scattered);
 
 }  // namespace quadrix

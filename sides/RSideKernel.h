@@ -293,6 +293,27 @@ struct RGenGeom {
         return j;
     }
 
+    /// findSorted(t) for a t near the last one looked up, whose answer hint holds (above n
+    /// for none yet): the search walks from there, one knot at a time, and hint takes the
+    /// answer. Along a path, consecutive points mostly share their segment, and the walk's
+    /// branches are then predicted; over scattered points findSorted is the faster.
+    QUADRIX_KERNEL_INLINE unsigned findFrom(double t, unsigned& hint) const {
+        if (hint > n) {
+            hint = findSorted(t);
+            return hint;
+        }
+        // knots[0] = 0 <= t and knots[n + 1] > 1 >= t stop both walks.
+        unsigned j = hint;
+        while (knots[j + 1] <= t) {
+            ++j;
+        }
+        while (knots[j] > t) {
+            --j;
+        }
+        hint = j;
+        return j;
+    }
+
     /// The segment holding t in [0, 1], or n + 1 for none.
     QUADRIX_KERNEL_INLINE unsigned find(double t) const {
         unsigned j = 0;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The Mapper's batch on each instruction set it has: the portable loop and the AVX2 one give
-// the same bits, and both the one-point map's.
+// the same bits, and both the one-point map's, for points scattered and along a path.
 #include <cmath>
 #include <random>
 #include <vector>
@@ -50,6 +50,19 @@ TEST(MapperBatch, PortableAndAvx2LoopsGiveTheSameBits) {
          0,
          3,
          2},
+        {"general with coinciding and unsorted knots",
+         {0, 0},
+         {3, 0},
+         {0, 2},
+         {3, 2},
+         4,
+         4,
+         {{1.0, -0.3}, {1.0, 0.2}, {1.0, -0.1}, {2.5, 0.3}},
+         {{2.2, 2.3}, {0.9, 1.8}, {1.6, 2.4}, {2.8, 2.1}},
+         0,
+         0,
+         3,
+         2},
     };
     std::mt19937 rng(12345);
     std::uniform_real_distribution<double> u(-0.5, 1.5);
@@ -65,18 +78,26 @@ TEST(MapperBatch, PortableAndAvx2LoopsGiveTheSameBits) {
             in.push_back({e.originX + u(rng) * e.width, e.originY + u(rng) * e.height});
         }
         in.push_back({std::nan(""), 0.5});
-        std::vector<Point> portable(in.size());
-        std::vector<Point> avx2(in.size());
-        quadrix::mapBatchPortable(m, in.data(), in.size(), portable.data());
-        if (quadrix::avx2Available()) {
-            quadrix::mapBatchAvx2(m, in.data(), in.size(), avx2.data());
-        } else {
-            avx2 = portable;  // this processor runs the portable loop alone
+        // A path back and forth across the rectangle and past its ends, through every knot.
+        for (int i = 0; i <= 600; ++i) {
+            const double along = std::fabs(std::fmod(i / 150.0, 2.0) - 1.0) * 2.0 - 0.5;
+            in.push_back({e.originX + along * e.width, e.originY + u(rng) * e.height});
         }
-        for (std::size_t i = 0; i < in.size(); ++i) {
-            const Point one = mapper.map(in[i]);
-            ASSERT_TRUE(same(portable[i].x, one.x) && same(portable[i].y, one.y)) << i;
-            ASSERT_TRUE(same(avx2[i].x, one.x) && same(avx2[i].y, one.y)) << i;
+        for (const quadrix::PointOrder order :
+             {quadrix::PointOrder::Scattered, quadrix::PointOrder::AlongPath}) {
+            std::vector<Point> portable(in.size());
+            std::vector<Point> avx2(in.size());
+            quadrix::mapBatchPortable(m, in.data(), in.size(), portable.data(), order);
+            if (quadrix::avx2Available()) {
+                quadrix::mapBatchAvx2(m, in.data(), in.size(), avx2.data(), order);
+            } else {
+                avx2 = portable;  // this processor runs the portable loop alone
+            }
+            for (std::size_t i = 0; i < in.size(); ++i) {
+                const Point one = mapper.map(in[i]);
+                ASSERT_TRUE(same(portable[i].x, one.x) && same(portable[i].y, one.y)) << i;
+                ASSERT_TRUE(same(avx2[i].x, one.x) && same(avx2[i].y, one.y)) << i;
+            }
         }
     }
 }
