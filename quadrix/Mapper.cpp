@@ -53,6 +53,8 @@ void takeGeneral(MapperSide& side, const RCoord<double>& s, const RCoord<double>
     side.segments.resize(n + 1);
     side.divisors.resize(n + 1);
     side.inverses.resize(n + 1);
+    side.powerX.reserve(4 * (n + 1));
+    side.powerY.reserve(4 * (n + 1));
     for (unsigned j = 0; j <= n; ++j) {
         side.segments[j] = quadrix_kernel::generalSegment(j > 0 ? &p[j - 1] : nullptr, p[j],
                                                           p[j + 1], j < n ? &p[j + 2] : nullptr);
@@ -584,6 +586,7 @@ void takeKinks(quadrix::MapperSnapshot& m) {
     if (m.widthZero) {
         return;
     }
+    m.kinks.reserve(m.side2.knots.size() + m.side3.knots.size() + 4);
     for (const quadrix::MapperSide* side : {&m.side2, &m.side3}) {
         if (side->kind != RSideKind::General) {
             continue;
