@@ -704,17 +704,20 @@ private:
         return longest > 0.5 * total && longest > aim_;
     }
 
-    /// The largest bend, a floor under lineError's answer, where every coordinate of the
-    /// samples is below 1e150 in magnitude (no difference or square of theirs overflows, so
-    /// no distance is NaN); -HUGE_VAL elsewhere.
-    static double largestBend(const Pt* s, const double* bend) {
+    /// Whether every coordinate of the samples is below 1e150 in magnitude: then no
+    /// difference, square or product that the measures below take of them, of a candidate
+    /// fitted to them (its handles are at most three image lengths long) or of its point
+    /// overflows, so that no distance is NaN and no largest one loses a term.
+    static bool moderate(const Pt* s) {
         double extent = 0;
         for (int i = 0; i <= kLast; ++i) {
             extent = maxOf(extent, maxOf(std::fabs(s[i].x), std::fabs(s[i].y)));
         }
-        if (!(extent < 1e150)) {
-            return -HUGE_VAL;
-        }
+        return extent < 1e150;
+    }
+
+    /// The largest bend: a floor under lineError's answer for moderate samples.
+    static double largestBend(const double* bend) {
         double worst = 0;
         for (int j = 0; j < kLast; ++j) {
             worst = maxOf(worst, bend[j]);
@@ -739,10 +742,9 @@ private:
         return err;
     }
 
-    /// The largest of e[0] to e[n - 1] as maxOf takes them one after the other from 0.
+    /// The largest of worst and e[0] to e[n - 1] as maxOf takes them one after the other.
     template <std::size_t... I>
-    static double largest(const double* e, std::index_sequence<I...>) {
-        double worst = 0;
+    static double largest(double worst, const double* e, std::index_sequence<I...>) {
         ((worst = maxOf(worst, e[I])), ...);
         return worst;
     }
@@ -753,10 +755,12 @@ private:
      * where the fit gives a negative or runaway length). Returns its distance from the
      * image, both ways: each sample to its nearest candidate point, and the candidate's
      * point between two samples' nearest points to the image's chord there, moved by the
-     * image's bulge.
+     * image's bulge. With rejectEarly (moderate samples, and a caller that needs no more
+     * than whether the answer meets the aim), a round whose samples alone put its candidate
+     * past what ends the fit returns that part, which then decides the same.
      */
     double fit(const End& a, const End& b, double du, const Pt* s, double polyline, const Pt* bulge,
-               Pt* q) const {
+               Pt* q, bool rejectEarly) const {
         Pt t0 = a.tOut;
         if (t0.x == 0 && t0.y == 0) {
             t0 = unit(s[1] - s[0]);
@@ -808,8 +812,10 @@ private:
             }
             // Every round's candidate is measured the same way: the first that meets the aim
             // is kept, so a piece the last round accepts is accepted, by it or an earlier one.
-            const double err = fitError(poly, v, s, bulge);
-            if (err <= aim_ || round == kFitRounds - 1 || err > kHopeless[round] * aim_) {
+            const bool final = round == kFitRounds - 1;
+            const double hopeless = final ? aim_ : kHopeless[round] * aim_;
+            const double err = fitError(poly, v, s, bulge, rejectEarly ? hopeless : HUGE_VAL);
+            if (err <= aim_ || final || err > hopeless) {
                 return err;
             }
         }
@@ -818,8 +824,11 @@ private:
 
     /// The candidate's distance from the image, both ways: each sample to the candidate's
     /// point at its projected parameter v, and the candidate's point between two samples'
-    /// parameters to the image's chord there, moved by the image's bulge.
-    static double fitError(const Poly& cand, const double* v, const Pt* s, const Pt* bulge) {
+    /// parameters to the image's chord there, moved by the image's bulge. Where the samples'
+    /// part alone exceeds stop, returns that part: for moderate samples it is a floor under
+    /// the whole, whose largest can then lose no term to a NaN.
+    static double fitError(const Poly& cand, const double* v, const Pt* s, const Pt* bulge,
+                           double stop) {
         // Squared distances, one root at the end (the same value: the root is monotone),
         // wherever no square can overflow or underflow; the plain measure elsewhere.
         // The squares are gathered first (loops without branches, which vectorise), their
@@ -829,11 +838,19 @@ private:
             const Pt e = cand.at(v[i]) - s[i];
             sq[i - 1] = dot(e, e);
         }
+        const double samples = largest(0.0, sq, std::make_index_sequence<kSamples>());
+        // The root is taken only past the square's rough threshold; it decides exactly.
+        if (samples > stop * stop && samples > 1e-300 && samples < 1e300) {
+            const double part = std::sqrt(samples);
+            if (part > stop) {
+                return part;
+            }
+        }
         for (int j = 0; j < kLast; ++j) {
             const Pt mid = cand.at((v[j] + v[j + 1]) * 0.5);
             sq[kSamples + j] = segmentDistanceSq(mid, s[j] + bulge[j], s[j + 1] + bulge[j]);
         }
-        const double worst = largest(sq, std::make_index_sequence<kSamples + kLast>());
+        const double worst = largest(samples, sq + kSamples, std::make_index_sequence<kLast>());
         if (worst < 1e300 && (worst > 1e-300 || worst == 0)) {
             return std::sqrt(worst);
         }
@@ -1526,7 +1543,8 @@ private:
         // with it: it is at least the largest bend, since every distance it adds one to is
         // at least 0, where no coordinate is large enough for a distance to overflow.
         double lineErr = -1.0;  // not yet measured
-        const double bendFloor = largestBend(s, bend);
+        const bool calm = moderate(s);
+        const double bendFloor = calm ? largestBend(bend) : -HUGE_VAL;
         auto measuredLineErr = [&] {
             if (lineErr < 0) {
                 lineErr = gap ? HUGE_VAL : lineError(s, bend);
@@ -1586,7 +1604,9 @@ private:
                 return;
             }
             Pt q[4] = {a.img, a.img, b.img, b.img};
-            const double fitErr = gap ? HUGE_VAL : fit(a, b, du, s, polyline, bulge, q);
+            // Past the last halving the error itself is weighed against the straight one.
+            const double fitErr =
+                gap ? HUGE_VAL : fit(a, b, du, s, polyline, bulge, q, calm && !last);
             if (fitErr <= aim_ && tipsFit(q)) {
                 emitCurve(k, a.u, b.u, q);
                 return;
