@@ -286,6 +286,15 @@ struct MapsInBatches<
              std::declval<const quadrix::Point*>(), 0, std::declval<quadrix::Point*>()))>>
     : std::true_type {};
 
+/// A map that takes every source line x = X onto a straight segment, affinely in y (static
+/// constexpr bool kVerticalsStraight = true): a segment along such a line whose y does not
+/// turn back then has the chord between its ends' images as its image, which the fitter
+/// emits without sampling it.
+template <class Map, class = void>
+struct KeepsVerticalsStraight : std::false_type {};
+template <class Map>
+struct KeepsVerticalsStraight<Map, std::enable_if_t<Map::kVerticalsStraight>> : std::true_type {};
+
 template <class Map, class = void>
 struct DescribesBilinear : std::false_type {};
 template <class Map>
@@ -596,6 +605,19 @@ private:
 
     static bool sameBits(Pt a, Pt b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+    /// Whether c runs along one line x = X with y monotone (its control points' y in order,
+    /// so that its derivative's keep one sign).
+    static bool vertical(const Cubic& c) {
+        const double x = c.p[0].x;
+        if (!(c.p[1].x == x && c.p[2].x == x && c.p[3].x == x)) {
+            return false;
+        }
+        const double d0 = c.p[1].y - c.p[0].y;
+        const double d1 = c.p[2].y - c.p[1].y;
+        const double d2 = c.p[3].y - c.p[2].y;
+        return (d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0);
+    }
+
     /// Fits segment k, whose start's image is *startImage when given (else mapped here).
     void segment(int k, const Cubic& c, const Pt* startImage) {
         End a{0.0, startImage != nullptr ? *startImage : map(c.p[0]), {0, 0}, 0, {0, 0}, 0};
@@ -605,6 +627,12 @@ private:
             limited_ = true;
             emitLine(k, 0.0, 1.0, a.img, b.img);
             return;
+        }
+        if constexpr (KeepsVerticalsStraight<Map>::value) {
+            if (vertical(c)) {
+                emitLine(k, 0.0, 1.0, a.img, b.img);
+                return;
+            }
         }
         const double extent = c.extent();
         turns_ = turnsBack(c, 0.0, 1.0);

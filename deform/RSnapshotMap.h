@@ -26,6 +26,11 @@ namespace QUADRIX_FIT_NAMESPACE {
 struct SnapshotMap {
     const quadrix::MapperSnapshot& m;
 
+    // s follows x alone and t follows y alone, and each side's point depends on s only, so
+    // for one x the image (1 - t) * side2(s) + t * side3(s), or the corners' blend, is affine
+    // in y.
+    static constexpr bool kVerticalsStraight = true;
+
     void operator()(double& x, double& y) const { m.mapExact(x, y); }
     /// The Mapper's batch over in[0] to in[n - 1], into out (which may be in): within its
     /// documented bound of the exact mapping and the same bits on either instruction set.

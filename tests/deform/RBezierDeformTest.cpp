@@ -597,6 +597,21 @@ TEST(RBezierDeformAccuracy, LinesTheMappingKeepsStraightStayOneStraightCubic) {
     }
 }
 
+TEST(RBezierDeformAccuracy, AVerticalLineThatPassesItsEndAndComesBackKeepsItsTip) {
+    // Straight in every envelope, but no longer its chord: y runs past the end (to about 83
+    // and down to 60, or below 5 and back up to 30), and that stretch must be drawn too.
+    const std::vector<RBezier> in = {cubic({40, 20}, {40, 95}, {40, 95}, {40, 60}),
+                                     cubic({60, 80}, {60, -10}, {60, -10}, {60, 30})};
+    for (const Envelope& e : envelopes()) {
+        SCOPED_TRACE(e.name);
+        auto q = build(e);
+        const double tol = 1e-3 * kSize;
+        const Deformed d = deform(*q, in, tol);
+        EXPECT_EQ(d.result, 0);
+        EXPECT_LE(deviation(*q, imagesOf(*q, in), d, tol), tol);
+    }
+}
+
 TEST(RBezierDeformAccuracy, SplittingAnInputSegmentChangesTheResultByAtMostTol) {
     for (const Envelope& e : envelopes()) {
         auto q = build(e);
