@@ -2,6 +2,9 @@
 #include "deform/RBezierDeform.h"
 
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "deform/RBezierMap.h"
 #include "deform/RSnapshotFit.h"
@@ -13,20 +16,45 @@
 #include "quadrix/RQuadrixKernels.h"
 #include "sides/RGenXForm.h"
 
-// Both go through a snapshot of the envelope: its tables are taken once per call, where
-// the envelope itself would check its handles against them at every point.
+namespace {
+
+// Both go through a snapshot of the envelope, where the envelope itself would check its
+// handles against its tables at every point. Each thread keeps the last one it took with
+// every value it was taken from: a host that bends many shapes through one envelope (an
+// editor's frame) takes the tables once, and any change to a corner, a handle, a side's
+// kind or the source rectangle takes them afresh. The values are compared bit for bit, so a
+// zero's sign or a NaN's payload counts as a change.
+const quadrix::MapperSnapshot& snapshotOf(const RQuadrix& quadrix) {
+    struct Kept {
+        std::vector<double> key;
+        std::vector<double> probe;
+        std::unique_ptr<quadrix::MapperSnapshot> snapshot;
+    };
+    thread_local Kept kept;
+    RQuadrixKernels::snapshotKey(quadrix, kept.probe);
+    const bool same =
+        kept.snapshot != nullptr && kept.probe.size() == kept.key.size() &&
+        std::memcmp(kept.probe.data(), kept.key.data(), kept.key.size() * sizeof(double)) == 0;
+    if (!same) {
+        // A fresh snapshot rather than a refill: its tables start empty.
+        auto fresh = std::make_unique<quadrix::MapperSnapshot>();
+        RQuadrixKernels::takeSnapshot(quadrix, *fresh);
+        kept.snapshot = std::move(fresh);
+        kept.key.swap(kept.probe);
+    }
+    return *kept.snapshot;
+}
+
+}  // namespace
+
 int deformBezierCurve(RQuadrix& quadrix, const RBezierCurve& in, double tol, RBezierCurve& out,
                       std::vector<RDeformSpan>* spans) {
-    quadrix::MapperSnapshot snapshot;
-    RQuadrixKernels::takeSnapshot(quadrix, snapshot);
-    return rbezier_map::fitSnapshot(snapshot, in, tol, &out, nullptr, nullptr, spans);
+    return rbezier_map::fitSnapshot(snapshotOf(quadrix), in, tol, &out, nullptr, nullptr, spans);
 }
 
 int flattenBezierCurve(RQuadrix& quadrix, const RBezierCurve& in, double tol,
                        std::vector<RCoord<double>>& out, std::vector<RDeformSpan>* spans) {
-    quadrix::MapperSnapshot snapshot;
-    RQuadrixKernels::takeSnapshot(quadrix, snapshot);
-    return rbezier_map::fitSnapshot(snapshot, in, tol, nullptr, nullptr, &out, spans);
+    return rbezier_map::fitSnapshot(snapshotOf(quadrix), in, tol, nullptr, nullptr, &out, spans);
 }
 
 namespace rbezier_map {

@@ -46,7 +46,8 @@ struct QUADRIX_API RDeformSpan {
  * image jumps at a crossing, the pieces on either side end at their own side's image and a
  * straight cubic bridges the gap (its span is t0 = t1 = the crossing), counted as a piece
  * that missed tol. The recursion is at most 24 deep, on fixed-size stack frames; nothing is
- * allocated besides the appended output (and spans, reserved once per call).
+ * allocated besides the appended output, spans (reserved once per call) and the envelope's
+ * tables where they are taken (below).
  *
  * Returns:
  * -  0 when every piece met tol. This includes an empty in (nothing appended), a segment
@@ -63,10 +64,14 @@ struct QUADRIX_API RDeformSpan {
  *
  * spans, when given, receives one entry per appended segment, in the same order.
  *
- * The envelope is read once, into a snapshot taken at the start of the call, and not
- * changed (its sides' result points included); it must not change while the call runs. The
- * result depends only on the arguments: the same call gives the same segments bit for bit,
- * and quadrix::Mapper::deform gives them too.
+ * The envelope is read once, at the start of the call, and not changed (its sides' result
+ * points included); it must not change while the call runs. Its tables (a snapshot, as a
+ * quadrix::Mapper holds) are taken then, unless the calling thread's previous call (this or
+ * flattenBezierCurve) had an envelope with the same corners, middle handles, side codes and
+ * source rectangle, bit for bit: a host bending many shapes through one envelope takes them
+ * once. Each thread keeps one such snapshot, until its next call through another envelope or
+ * its end. The result depends only on the arguments: the same call gives the same segments
+ * bit for bit, and quadrix::Mapper::deform gives them too.
  */
 QUADRIX_API int deformBezierCurve(RQuadrix& quadrix, const RBezierCurve& in, double tol,
                                   RBezierCurve& out, std::vector<RDeformSpan>* spans = nullptr);

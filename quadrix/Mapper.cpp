@@ -608,6 +608,8 @@ void takeKinks(quadrix::MapperSnapshot& m) {
 
 }  // namespace
 
+// snapshotKey lists what this reads: a value read here and not there would let a stale
+// snapshot stand for a changed envelope.
 void RQuadrixKernels::takeSnapshot(const RQuadrix& q, quadrix::MapperSnapshot& m) {
     for (int i = 0; i < 4; ++i) {
         m.corners[i] = q.handles_[i];
@@ -660,4 +662,42 @@ void RQuadrixKernels::takeSnapshot(const RQuadrix& q, quadrix::MapperSnapshot& m
         }
     }
     takeKinks(m);
+}
+
+void RQuadrixKernels::snapshotKey(const RQuadrix& q, std::vector<double>& key) {
+    key.clear();
+    // The codes come first: they decide what follows.
+    for (const double v : {static_cast<double>(q.code2_), static_cast<double>(q.code3_), q.originX_,
+                           q.originY_, q.width_, q.height_}) {
+        key.push_back(v);
+    }
+    for (int i = 0; i < 4; ++i) {
+        key.push_back(q.handles_[i].xval());
+        key.push_back(q.handles_[i].yval());
+    }
+    const int codes[2] = {q.code2_, q.code3_};
+    RBaseXForm* const objects[2] = {q.side2_, q.side3_};
+    for (int k = 0; k < 2; ++k) {
+        switch (sideKind(codes[k])) {
+            case RSideKind::Arc: {
+                const RBoxPoint& h = static_cast<const RCirXForm*>(objects[k])->middle_;
+                key.push_back(h.xval());
+                key.push_back(h.yval());
+                break;
+            }
+            case RSideKind::General: {
+                const RList<RBoxPoint>& list = static_cast<const RGenXForm*>(objects[k])->middle_;
+                key.push_back(static_cast<double>(list.length()));
+                const RListNode<RBoxPoint>* node = list.headNode();
+                for (unsigned i = 0; i < list.length(); ++i) {
+                    key.push_back(node->element->xval());
+                    key.push_back(node->element->yval());
+                    node = node->next;
+                }
+                break;
+            }
+            case RSideKind::Straight:
+                break;
+        }
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "geometry/RBoxPoint.h"
 #include "quadrix/RQuadrix.h"
@@ -161,6 +162,9 @@ struct RQuadrixKernels {
     /// Fills a Mapper's snapshot from q's corners, source rectangle and sides (allocates the
     /// general sides' tables). Reads the side caches without changing them.
     static void takeSnapshot(const RQuadrix& q, quadrix::MapperSnapshot& out);
+    /// Every value takeSnapshot reads from q, in order, into key (its contents replaced): two
+    /// envelopes whose keys agree bit for bit give the same snapshot.
+    static void snapshotKey(const RQuadrix& q, std::vector<double>& key);
 
     /// Makes the kept circles of q's arc sides current, for evalSide<false>.
     static void keepSidesCurrent(const RQuadrix& q) {

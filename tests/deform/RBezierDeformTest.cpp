@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -1045,6 +1046,51 @@ TEST(RBezierDeformDegenerate, EveryInputTerminatesWithItsDocumentedResult) {
         std::vector<RCoord<double>> points;
         EXPECT_EQ(flattenBezierCurve(*q, curveOf(c.in), 1e-3 * kSize, points, nullptr), c.expected);
         EXPECT_LE(points.size(), c.in.size() * 2049 + 1);
+    }
+}
+
+// Bending through an envelope right after it changed (in place, or another one at the same
+// address) gives what a fresh snapshot of it gives, bit for bit: nothing of the envelope bent
+// through before is kept past a change.
+TEST(RBezierDeformDegenerate, EveryChangeToTheEnvelopeIsSeenByTheNextCall) {
+    const std::vector<Envelope> all = envelopes();
+    auto q = build(all[4]);  // general, 6 handles
+    const RBezierCurve in = curveOf(outlines()[4].segments);
+    const double tol = 1e-3 * kSize;
+    auto bits = [](const RBezierCurve& c) {
+        std::vector<double> v;
+        for (const RBezier& b : segmentsOf(c)) {
+            for (int j = 0; j < 4; ++j) {
+                v.push_back(b[j].xval());
+                v.push_back(b[j].yval());
+            }
+        }
+        return v;
+    };
+    auto expectFresh = [&](const char* change) {
+        SCOPED_TRACE(change);
+        RBezierCurve bent;
+        RBezierCurve fresh;
+        ASSERT_EQ(deformBezierCurve(*q, in, tol, bent), 0);
+        ASSERT_EQ(quadrix::Mapper(*q).deform(in, tol, fresh), 0);
+        const std::vector<double> a = bits(bent), b = bits(fresh);
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0);
+        std::vector<RCoord<double>> points;
+        ASSERT_EQ(flattenBezierCurve(*q, in, tol, points), 0);
+        ASSERT_FALSE(points.empty());
+        EXPECT_EQ(points.back(), bent.getSegments()[bent.getSegments().length() - 1][3]);
+    };
+    expectFresh("first call");
+    q->getSideHandle(2, 3)->moveabs(57, 80);
+    expectFresh("a middle handle moved");
+    q->getCornerHandle(1)->moveabs(-5, 95);
+    expectFresh("a corner moved");
+    q->setSourceRect(RCoord<double>(-10, 0), RCoord<double>(100, 120));
+    expectFresh("the source rectangle changed");
+    for (int k : {3, 1, 0}) {
+        *q = *build(all[k]);
+        expectFresh(all[k].name);
     }
 }
 

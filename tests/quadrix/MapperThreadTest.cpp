@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// One Mapper shared by eight threads that map, unmap and deform at once: every thread gets
-// the answers a single thread gets. Run under ThreadSanitizer (the tsan preset), which
+// One Mapper shared by eight threads that map, unmap and deform at once, and threads that
+// bend through envelopes of their own: every thread gets the answers a single thread gets. Run under ThreadSanitizer (the tsan preset), which
 // reports any write the threads share.
 #include <atomic>
 #include <cmath>
@@ -9,6 +9,7 @@
 
 #include "REnvelopeFixture.h"
 #include "RTestSupport.h"
+#include "deform/RBezierDeform.h"
 #include "quadrix/Mapper.h"
 #include "quadrix/RQuadrix.h"
 
@@ -29,6 +30,19 @@ struct Answers {
     int deformRc = 0;
 };
 
+/// Every coordinate of c's segments, in order.
+std::vector<double> coordinates(const RBezierCurve& c) {
+    std::vector<double> v;
+    const RList<RBezier>& segments = c.getSegments();
+    for (unsigned i = 0; i < segments.length(); ++i) {
+        for (int k = 0; k < 4; ++k) {
+            v.push_back(segments[i][k].xval());
+            v.push_back(segments[i][k].yval());
+        }
+    }
+    return v;
+}
+
 Answers compute(const Mapper& mapper, const std::vector<Point>& source, const RBezierCurve& curve) {
     Answers a;
     a.images.resize(source.size());
@@ -43,13 +57,7 @@ Answers compute(const Mapper& mapper, const std::vector<Point>& source, const RB
     }
     RBezierCurve out;
     a.deformRc = mapper.deform(curve, 1e-3, out);
-    const RList<RBezier>& segments = out.getSegments();
-    for (unsigned i = 0; i < segments.length(); ++i) {
-        for (int k = 0; k < 4; ++k) {
-            a.deformed.push_back(segments[i][k].xval());
-            a.deformed.push_back(segments[i][k].yval());
-        }
-    }
+    a.deformed = coordinates(out);
     return a;
 }
 
@@ -132,6 +140,47 @@ TEST(MapperThreads, EightThreadsShareOneMapper) {
         });
     }
     go = true;
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+
+// deformBezierCurve keeps the last envelope's tables for the thread that took them: threads
+// that each bend through envelopes of their own, switching between two, get a lone thread's
+// answers and share no writes.
+TEST(MapperThreads, ThreadsBendingThroughEnvelopesOfTheirOwn) {
+    const std::vector<quadrix_test::Envelope> kinds = quadrix_test::deformEnvelopes();
+    RBezierCurve curve;
+    curve.getSegments().add(RBezier(RCoord<double>(10, 20), RCoord<double>(30, 90),
+                                    RCoord<double>(70, 5), RCoord<double>(95, 80)));
+    std::vector<std::vector<double>> expected;
+    for (const quadrix_test::Envelope& e : kinds) {
+        RBezierCurve out;
+        Mapper(*quadrix_test::build(e)).deform(curve, 0.1, out);
+        expected.push_back(coordinates(out));
+    }
+    constexpr int kThreads = 8;
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kThreads; ++k) {
+        threads.emplace_back([&, k] {
+            const RBezierCurve input = curve;
+            const std::size_t first = static_cast<std::size_t>(k) % kinds.size();
+            const std::size_t second = (first + 1) % kinds.size();
+            auto a = quadrix_test::build(kinds[first]);
+            auto b = quadrix_test::build(kinds[second]);
+            for (int r = 0; r < 8; ++r) {
+                const bool useA = r % 3 != 2;
+                RBezierCurve out;
+                deformBezierCurve(useA ? *a : *b, input, 0.1, out);
+                if (!sameBits(coordinates(out), expected[useA ? first : second])) {
+                    ++mismatches;
+                }
+            }
+        });
+    }
     for (std::thread& t : threads) {
         t.join();
     }
