@@ -598,8 +598,8 @@ private:
             cubics_->push_back(
                 {{{q[0].x, q[0].y}, {q[1].x, q[1].y}, {q[2].x, q[2].y}, {q[3].x, q[3].y}}});
         } else {
-            curve_->getSegments().add(
-                RBezier(toCoord(q[0]), toCoord(q[1]), toCoord(q[2]), toCoord(q[3])));
+            curve_->getSegments().emplace(toCoord(q[0]), toCoord(q[1]), toCoord(q[2]),
+                                          toCoord(q[3]));
         }
     }
 

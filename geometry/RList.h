@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <utility>
 
 #include "geometry/RApi.h"
 
@@ -62,8 +63,21 @@ public:
 
     /// Removes every element.
     void empty() {
-        while (length_ > 0) {
-            remove(-1);
+        if (length_ == 0) {
+            return;
+        }
+        // The list is left empty before the first node goes, then the ring is walked once.
+        Node* node = head_;
+        const int n = length_;
+        head_ = nullptr;
+        current_ = nullptr;
+        index_ = 0;
+        length_ = 0;
+        ++version_;
+        for (int k = 0; k < n; ++k) {
+            Node* next = node->next;
+            delete node;
+            node = next;
         }
     }
 
@@ -141,20 +155,12 @@ public:
     }
 
     /// Appends a copy of e at the end; the cursor does not move. Returns the stored copy.
-    T& add(const T& e) {
-        Node* node = new Node(new T(e));
-        ++version_;
-        if (length_ == 0) {
-            node->next = node;
-            node->prev = node;
-            head_ = node;
-            current_ = node;
-            index_ = 0;
-        } else {
-            linkBefore(node, head_);
-        }
-        ++length_;
-        return *node->element;
+    T& add(const T& e) { return append(new Node(new T(e))); }
+
+    /// As add(T(args...)), the element made in place from args rather than copied.
+    template <class... Args>
+    T& emplace(Args&&... args) {
+        return append(new Node(new T(std::forward<Args>(args)...)));
     }
 
     /**
@@ -395,6 +401,21 @@ private:
         for (const Node* n = head_; n != current_; n = n->next) {
             ++index_;
         }
+    }
+
+    T& append(Node* node) {
+        ++version_;
+        if (length_ == 0) {
+            node->next = node;
+            node->prev = node;
+            head_ = node;
+            current_ = node;
+            index_ = 0;
+        } else {
+            linkBefore(node, head_);
+        }
+        ++length_;
+        return *node->element;
     }
 
     static void linkBefore(Node* node, Node* at) {

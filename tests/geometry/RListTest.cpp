@@ -93,6 +93,10 @@ TEST(RListCursor, AddKeepsTheCursorAndIndexedAccessMovesIt) {
     EXPECT_EQ(name(l(1)), 'L');
     l.add(P('N'));
     EXPECT_TRUE(holds(l, "KLMN", 1));
+    // emplace makes the element in place from the constructor's arguments, as add would.
+    RBoxPoint& o = l.emplace(static_cast<double>('O'), 0.0);
+    EXPECT_TRUE(holds(l, "KLMNO", 1));
+    EXPECT_EQ(&o, &l(4));
 }
 
 TEST(RListCursor, IndexedAccessReducesModuloTheLength) {
@@ -192,6 +196,13 @@ TEST(RListRemove, OnlyElementLeavesAnEmptyList) {
     EXPECT_TRUE(holds(l, "", 0));
     l.add(P('A'));
     EXPECT_TRUE(holds(l, "A", 0));
+    // empty, with the cursor anywhere, leaves the same empty list.
+    PointList m = listOf("KLMN");
+    m(2);
+    m.empty();
+    EXPECT_TRUE(holds(m, "", 0));
+    m.add(P('A'));
+    EXPECT_TRUE(holds(m, "A", 0));
 }
 
 TEST(RListRemove, PositionsOutsideTheDomainAreIgnored) {
@@ -658,6 +669,7 @@ TEST(RListVersion, MovesWithEveryNodeChangeOnly) {
     };
     const Case cases[] = {
         {"add", [](PointList& l, PointList&) { l.add(P('X')); }, true},
+        {"emplace", [](PointList& l, PointList&) { l.emplace(1.0, 2.0); }, true},
         {"insert", [](PointList& l, PointList&) { l.insert(P('X'), 1); }, true},
         {"remove", [](PointList& l, PointList&) { l.remove(1); }, true},
         {"move", [](PointList& l, PointList&) { l.move(0, 2); }, true},
