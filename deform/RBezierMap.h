@@ -605,8 +605,8 @@ private:
 
     static bool sameBits(Pt a, Pt b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-    /// Whether c runs along one line x = X with y monotone (its control points' y in order,
-    /// so that its derivative's keep one sign).
+    /// Whether c runs along one line x = X with y monotone: its control points' y in order,
+    /// so that those of its derivative keep one sign.
     static bool vertical(const Cubic& c) {
         const double x = c.p[0].x;
         if (!(c.p[1].x == x && c.p[2].x == x && c.p[3].x == x)) {
