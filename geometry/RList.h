@@ -155,7 +155,7 @@ public:
     }
 
     /// Appends a copy of e at the end; the cursor does not move. Returns the stored copy.
-    T& add(const T& e) { return append(new Node(new T(e))); }
+    T& add(const T& e) { return emplace(e); }
 
     /// As add(T(args...)), the element made in place from args rather than copied.
     template <class... Args>
